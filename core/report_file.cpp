@@ -1,0 +1,231 @@
+#include "report_file.h"
+
+#include "cp1251.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#ifdef _WIN32
+#include <cstdio>
+#include <fstream>
+#else
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace pocherkon {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kStreamWriteError = "Stream write error";
+constexpr std::string_view kNotEncodable =
+    "Текст отчёта содержит символы, которые нельзя записать в кодировке Windows-1251";
+
+WriteResult Failure(std::string message) { return WriteResult{false, std::move(message)}; }
+
+WriteResult CannotCreate(const std::string &shownPath, int error) {
+    std::string message = "Cannot create file \"";
+    message += shownPath;
+    message += "\". ";
+    message += TrimErrorDescription(error != 0 ? std::strerror(error) : "");
+    return Failure(std::move(message));
+}
+
+fs::path FullPath(const fs::path &path) {
+    std::error_code ec;
+    fs::path full = fs::absolute(path, ec);
+    return ec ? path : full;
+}
+
+#ifndef _WIN32
+
+// Follows a chain of symbolic links so that saving replaces the file a link
+// points to rather than the link itself. A dangling link yields the path it
+// names, which is then created.
+fs::path ResolveLinks(fs::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec)))
+            return path;
+        fs::path next = fs::read_symlink(path, ec);
+        if (ec)
+            return path;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Used for targets that are not regular files and where no temporary file
+// can be made next to the target: the file is opened, emptied and written
+// in place.
+WriteResult WriteDirect(const fs::path &target, const std::string &shownPath,
+                        std::string_view bytes) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return CannotCreate(shownPath, errno);
+    const bool written = WriteAll(fd, bytes);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed)
+        return Failure(std::string(kStreamWriteError));
+    return {};
+}
+
+void SyncDirectory(const fs::path &dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // best effort: the data itself is already on disk
+        ::close(fd);
+    }
+}
+
+WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
+    const std::string shown = full.string();
+    const fs::path target = ResolveLinks(full);
+
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        return WriteDirect(target, shown, bytes);
+    // Replacing by rename would sidestep a read-only file's protection.
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        return CannotCreate(shown, errno);
+
+    std::string temp =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return WriteDirect(target, shown, bytes);
+
+    if (exists) {
+        ::fchmod(fd, existing.st_mode & 07777);
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            // Not permitted for an ordinary user saving over another's file;
+            // the new file keeps the saver's ownership as any editor would.
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        ::unlink(temp.c_str());
+        return Failure(std::string(kStreamWriteError));
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return CannotCreate(shown, error);
+    }
+    SyncDirectory(target.parent_path());
+    return {};
+}
+
+#else // _WIN32
+
+WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
+    const std::string shown = full.string();
+    std::error_code ec;
+    if (fs::exists(full, ec) && !fs::is_regular_file(full, ec)) {
+        std::ofstream direct(full, std::ios::binary | std::ios::trunc);
+        if (!direct)
+            return CannotCreate(shown, errno);
+        direct.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        direct.flush();
+        return direct ? WriteResult{} : Failure(std::string(kStreamWriteError));
+    }
+    fs::path temp = full;
+    temp += ".tmp~";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            std::ofstream direct(full, std::ios::binary | std::ios::trunc);
+            if (!direct)
+                return CannotCreate(shown, errno);
+            direct.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            direct.flush();
+            return direct ? WriteResult{} : Failure(std::string(kStreamWriteError));
+        }
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(temp, ec);
+            return Failure(std::string(kStreamWriteError));
+        }
+    }
+    fs::rename(temp, full, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return CannotCreate(shown, ec.value());
+    }
+    return {};
+}
+
+#endif
+
+} // namespace
+
+std::optional<std::string> EncodeReport(std::span<const std::string> lines) {
+    std::size_t size = 0;
+    for (const auto &line : lines)
+        size += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    for (const auto &line : lines) {
+        const auto encoded = EncodeCp1251(line);
+        if (!encoded)
+            return std::nullopt;
+        bytes += *encoded;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+WriteResult WriteReportFile(std::span<const std::string> lines, const fs::path &path) {
+    const auto bytes = EncodeReport(lines);
+    if (!bytes)
+        return Failure(std::string(kNotEncodable));
+    return WriteFile(FullPath(path), *bytes);
+}
+
+std::string DefaultErrorText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+        text += '.';
+    return text;
+}
+
+std::string TrimErrorDescription(std::string_view description) {
+    while (!description.empty()) {
+        const auto last = static_cast<unsigned char>(description.back());
+        if (last > 32 && last != '.')
+            break;
+        description.remove_suffix(1);
+    }
+    return std::string(description);
+}
+
+} // namespace pocherkon
