@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root (as the Debian package does, under
+# /usr) and checks that exactly the program and its desktop integration land
+# where desktop environments and software centres look for them.
+# Usage: check_install_tree.sh BUILD_DIR APP_ID ICON_NAME APPSTREAM_OVERRIDES
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+build=$1 app_id=$2 icon=$3 overrides=$4
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+
+sizes=(32 48 64 128 256)
+expected=(
+    usr/bin/pocherkon
+    "usr/share/applications/$app_id.desktop"
+    "usr/share/metainfo/$app_id.metainfo.xml"
+    "usr/share/icons/hicolor/scalable/apps/$icon.svg"
+)
+for s in "${sizes[@]}"; do
+    expected+=("usr/share/icons/hicolor/${s}x${s}/apps/$icon.png")
+done
+
+failures=0
+fail() {
+    echo "$*" >&2
+    failures=$((failures + 1))
+}
+
+# Nothing missing and nothing else (no libraries or headers of the build).
+actual=$(cd "$root" && find . -type f -printf '%P\n' | sort)
+want=$(printf '%s\n' "${expected[@]}" | sort)
+if [[ "$actual" != "$want" ]]; then
+    fail "installed files differ from the expected list:"
+    diff <(echo "$want") <(echo "$actual") >&2 || true
+fi
+
+[[ -x "$root/usr/bin/pocherkon" ]] || fail "usr/bin/pocherkon is not executable"
+
+# Each hicolor size directory holds a picture of that size.
+for s in "${sizes[@]}"; do
+    png="$root/usr/share/icons/hicolor/${s}x${s}/apps/$icon.png"
+    [[ -f "$png" ]] || continue
+    file -b "$png" | grep -q "PNG image data, $s x $s," ||
+        fail "${s}x${s}/apps/$icon.png is $(file -b "$png")"
+done
+
+# The desktop entry starts the installed program and names the installed icon.
+desktop="$root/usr/share/applications/$app_id.desktop"
+if [[ -f "$desktop" ]]; then
+    grep -qx "Exec=pocherkon" "$desktop" || fail "desktop entry: Exec is not pocherkon"
+    grep -qx "Icon=$icon" "$desktop" || fail "desktop entry: Icon is not $icon"
+    desktop-file-validate "$desktop" || fail "desktop-file-validate failed on the installed entry"
+fi
+
+# AppStream's own check of an installed tree: metainfo, the desktop entry it
+# launches, and the icons, as a software centre would collect them.
+appstreamcli validate-tree --no-net --strict "--override=$overrides" "$root" || fail "appstreamcli validate-tree failed"
+
+((failures == 0)) || exit 1
+echo "install tree OK"
