@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured and built build directory and
+# checks it as a user would meet it:
+#   1. every shared library the program links is declared in Depends, and
+#      every library it pulls in comes with the declared packages;
+#   2. the package installs (apt-get, as root or through sudo);
+#   3. the installed /usr/bin/pocherkon starts under Xvfb and shows its main
+#      window "Почеркон";
+#   4. every file the running program has mapped (libraries, Qt plugins, Qt's
+#      translation, fonts) belongs to a package the declared dependencies
+#      bring in, and each runtime-only dependency is really used.
+# The package is removed again at the end, also after a failure.
+# Usage: scripts/package_check.sh [BUILD_DIR]      (default: build/default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8
+
+build=$(realpath "${1:-build/default}")
+window_timeout=20
+# Loaded at run time rather than linked, so dpkg-shlibdeps cannot see them.
+runtime_only=(qt6-translations-l10n fonts-liberation)
+# Qt's X11 plugin opens libXcursor (which brings libXrender) by itself when it
+# is there, for themed cursors, and uses the core X cursors when it is not.
+optional=(libxcursor1 libxrender1)
+
+sudo=()
+((EUID == 0)) || sudo=(sudo)
+work=$(mktemp -d)
+installed=0
+cleanup() {
+    if ((installed)); then
+        echo "=== package: removing pocherkon"
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q pocherkon >/dev/null ||
+            echo "package_check: could not remove pocherkon" >&2
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Owning package of each given file, as "path package" lines; "path -" when
+# no package owns it. dpkg knows some files by their /lib path and others by
+# /usr/lib, so both spellings are asked for.
+owners() {
+    local p q
+    local -A owner=()
+    local -a ask=()
+    for p in "$@"; do
+        ask+=("$p")
+        case $p in
+        /usr/lib/* | /usr/bin/* | /usr/sbin/*) ask+=("${p#/usr}") ;;
+        esac
+    done
+    while IFS= read -r line; do
+        [[ "$line" == *": /"* ]] || continue
+        [[ "$line" == diversion* ]] && continue
+        pkgs=${line%%: /*}
+        q=$(realpath -m "/${line#*: /}")
+        owner[$q]=${pkgs%%,*}
+        owner[$q]=${owner[$q]%%:*}
+    done < <(dpkg-query -S "${ask[@]}" 2>/dev/null || true)
+    for p in "$@"; do
+        echo "$p ${owner[$p]:--}"
+    done
+}
+
+echo "=== package: cpack -G DEB in $build"
+[[ -x "$build/pocherkon" ]] || { echo "package_check: $build/pocherkon not built" >&2; exit 1; }
+rm -f "$build"/pocherkon_*.deb
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
+debs=("$build"/pocherkon_*.deb)
+deb=${debs[0]}
+dpkg-deb -I "$deb"
+
+# Declared dependencies: every alternative of every entry, without versions.
+mapfile -t declared < <(dpkg-deb -f "$deb" Depends | tr ',|' '\n' |
+    sed -e 's/(.*)//' -e 's/:any//' -e 's/[[:space:]]//g' | sed '/^$/d' | sort -u)
+# Everything those bring in, and the essential packages every system has.
+mapfile -t closure < <({
+    apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+        --no-breaks --no-replaces --no-enhances "${declared[@]}" | grep -v '^[[:space:]<]'
+    dpkg-query -W -f='${Package} ${Essential}\n' | awk '$2 == "yes" { print $1 }'
+} | sed 's/:.*//' | sort -u)
+in_list() {
+    local want=$1 x
+    shift
+    for x in "$@"; do [[ "$x" == "$want" ]] && return 0; done
+    return 1
+}
+
+echo "=== package: linked libraries of the built program"
+for pkg in "${runtime_only[@]}"; do
+    in_list "$pkg" "${declared[@]}" || fail "Depends lacks $pkg"
+done
+mapfile -t needed < <(objdump -p "$build/pocherkon" | awk '$1 == "NEEDED" { print $2 }')
+mapfile -t resolved < <(ldd "$build/pocherkon" | awk '$3 ~ /^\// { print $1, $3 }')
+direct=()
+all=()
+for entry in "${resolved[@]}"; do
+    soname=${entry%% *}
+    path=$(realpath "${entry#* }")
+    all+=("$path")
+    in_list "$soname" "${needed[@]}" && direct+=("$path")
+done
+while read -r path pkg; do
+    if [[ "$pkg" == - ]]; then
+        fail "no package owns $path"
+    elif in_list "$path" "${direct[@]}"; then
+        in_list "$pkg" "${declared[@]}" || fail "$path (linked directly) is from $pkg, not in Depends"
+        echo "  $pkg: $path"
+    else
+        in_list "$pkg" "${closure[@]}" || fail "$path is from $pkg, which Depends does not bring in"
+    fi
+done < <(owners "${all[@]}")
+
+echo "=== package: installing $(basename "$deb")"
+export DEBIAN_FRONTEND=noninteractive
+installed=1
+if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1; then
+    # A fresh machine may not have package lists yet.
+    "${sudo[@]}" apt-get update -q >/dev/null
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+        { cat "$work/apt.log" >&2; exit 1; }
+fi
+dpkg -L pocherkon | grep -E '^/usr/(bin|share/(applications|metainfo|icons/hicolor/[^/]+/apps))/[^/]+$'
+
+echo "=== package: starting /usr/bin/pocherkon under Xvfb"
+# The inner script records the program's mapped files once its window shows,
+# then ends it (there is no window manager to close it politely).
+cat >"$work/run.sh" <<'EOF'
+set -u
+work=$1 timeout=$2
+/usr/bin/pocherkon >"$work/app.log" 2>&1 &
+pid=$!
+if ! timeout "$timeout" xdotool search --sync --onlyvisible --name '^Почеркон$' >"$work/windows"; then
+    echo "no visible window named Почеркон within $timeout s" >"$work/result"
+    kill "$pid" 2>/dev/null
+    exit 1
+fi
+sleep 1
+if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the program ended right after showing its window" >"$work/result"
+    exit 1
+fi
+awk '$6 ~ /^\// { print $6 }' "/proc/$pid/maps" | sort -u >"$work/maps"
+xdotool getwindowname "$(head -1 "$work/windows")" >"$work/title"
+kill -TERM "$pid"
+wait "$pid" 2>/dev/null
+echo ok >"$work/result"
+EOF
+# A private home keeps caches and settings of this run out of the user's.
+mkdir -p "$work/home"
+mkdir -m 700 "$work/run"
+HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/run.sh" "$work" "$window_timeout" ||
+    true
+result=$(cat "$work/result" 2>/dev/null || echo "the Xvfb run did not complete")
+if [[ "$result" == ok ]]; then
+    echo "  main window shown: \"$(cat "$work/title")\""
+else
+    fail "$result"
+    sed 's/^/  program: /' "$work/app.log" >&2 || true
+fi
+
+if [[ -s "$work/maps" ]]; then
+    echo "=== package: files the running program uses"
+    mapfile -t mapped < <(grep -v -e '^/dev/' -e '^/memfd:' -e '^/tmp/' -e '^/proc/' \
+        -e ' (deleted)$' "$work/maps" | xargs -r realpath -e 2>/dev/null | sort -u)
+    used=()
+    while read -r path pkg; do
+        case $pkg in
+        -) [[ "$path" == /var/cache/* || "$path" == /usr/lib/locale/* || "$path" == "$work"/* ]] ||
+            fail "no package owns $path" ;;
+        pocherkon) ;;
+        *)
+            in_list "$pkg" "${used[@]}" || used+=("$pkg")
+            in_list "$pkg" "${closure[@]}" "${optional[@]}" ||
+                fail "$path is from $pkg, which Depends does not bring in"
+            ;;
+        esac
+    done < <(owners "${mapped[@]}")
+    echo "  ${#mapped[@]} files from ${#used[@]} packages: $(printf '%s\n' "${used[@]}" | sort | tr '\n' ' ')"
+    for pkg in "${runtime_only[@]}"; do
+        in_list "$pkg" "${used[@]}" || fail "declared $pkg, but the running program used none of its files"
+    done
+fi
+
+if ((failures)); then
+    echo "=== package: $failures check(s) failed" >&2
+    exit 1
+fi
+echo "=== package: all checks passed"
