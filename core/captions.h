@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string_view>
+
+namespace pocherkon {
+
+// Texts of the two windows that are not part of the questionnaire: window
+// titles, the main menu, the report window's buttons and its Save dialog.
+
+inline constexpr std::string_view kReportWindowCaption = "Врачебное заключение";
+
+// Main menu items, named after their controls.
+inline constexpr std::string_view kMenuN1 = "Программа";
+inline constexpr std::string_view kMenuN2 = "Очистить";
+inline constexpr std::string_view kMenuN3 = "О программе";
+inline constexpr std::string_view kMenuN4 = "Источник";
+inline constexpr std::string_view kMenuN5 = "Как проводить исследование";
+inline constexpr std::string_view kMenuN6 = "Выход";
+inline constexpr std::string_view kMenuN7 = "Диагноз";
+inline constexpr std::string_view kMenuN8 = "Образцы для исследования";
+
+// Report window buttons.
+inline constexpr std::string_view kButton1Caption = "Закрыть";
+inline constexpr std::string_view kButton2Caption = "Сохранить";
+
+// Save dialog: initial file name, the one filter (shown name and the only
+// name it matches) and the extension added to a name typed without one.
+inline constexpr std::string_view kReportFileName = "Диагноз.txt";
+inline constexpr std::string_view kReportFilterName = "Диагноз";
+inline constexpr std::string_view kReportFilterPattern = "Диагноз.txt";
+inline constexpr std::string_view kReportDefaultExtension = "txt";
+
+// The Save dialog's own questions; "%1" stands for the path in question.
+inline constexpr std::string_view kCreateFilePrompt = "Файл «%1» не существует.\nСоздать его?";
+inline constexpr std::string_view kMissingFolderWarning =
+    "Папка «%1» не существует.\nПроверьте путь и повторите попытку.";
+
+} // namespace pocherkon

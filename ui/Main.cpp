@@ -1,0 +1,232 @@
+#include "Main.h"
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "LocaleNames.h"
+#include "RadioGroup.h"
+#include "Text.h"
+#include "Unit2.h"
+#include "captions.h"
+#include "config.h"
+#include "model.h"
+#include "report.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pocherkon {
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// Client area below the menu bar, in pixels at 96 dots per inch.
+constexpr int kClientWidth = 782;
+constexpr int kClientHeight = 479;
+
+struct Place {
+    std::string_view name;
+    QRect rect; // relative to the client area, or for marks to GroupBox1
+};
+
+// Controls in tab order; the marks are visited inside GroupBox1.
+constexpr std::string_view kMarksBox = "GroupBox1";
+const Place kLayout[] = {
+    {"RG1", {8, 8, 201, 121}},      {"RG2", {384, 8, 121, 121}},
+    {"RG3", {512, 8, 145, 121}},    {"RG4", {8, 136, 409, 105}},
+    {"RG5", {8, 248, 169, 145}},    {"RG6", {216, 8, 161, 121}},
+    {"RG7", {8, 400, 241, 73}},     {"RG8", {608, 384, 169, 89}},
+    {"RG9", {608, 272, 169, 105}},  {kMarksBox, {256, 384, 345, 89}},
+    {"RG11", {664, 8, 113, 121}},   {"RG12", {608, 136, 169, 129}},
+    {"RG13", {184, 272, 417, 105}}, {"RG14", {424, 136, 177, 129}},
+};
+const Place kMarksLayout[] = {
+    {"B1", {8, 16, 321, 17}},
+    {"B2", {8, 32, 329, 17}},
+    {"B3", {8, 48, 321, 17}},
+    {"B4", {8, 64, 321, 17}},
+};
+
+struct GroupMember {
+    std::string_view name;
+    TRadioGroup *TForm1::*member;
+};
+const GroupMember kGroupMembers[] = {
+    {"RG1", &TForm1::RG1},   {"RG2", &TForm1::RG2},   {"RG3", &TForm1::RG3},
+    {"RG4", &TForm1::RG4},   {"RG5", &TForm1::RG5},   {"RG6", &TForm1::RG6},
+    {"RG7", &TForm1::RG7},   {"RG8", &TForm1::RG8},   {"RG9", &TForm1::RG9},
+    {"RG11", &TForm1::RG11}, {"RG12", &TForm1::RG12}, {"RG13", &TForm1::RG13},
+    {"RG14", &TForm1::RG14},
+};
+
+struct MarkMember {
+    std::string_view name;
+    QCheckBox *TForm1::*member;
+};
+const MarkMember kMarkMembers[] = {
+    {"B1", &TForm1::B1}, {"B2", &TForm1::B2}, {"B3", &TForm1::B3}, {"B4", &TForm1::B4}};
+
+TRadioGroup *TForm1::*GroupMemberOf(std::string_view name) {
+    for (const auto &entry : kGroupMembers)
+        if (entry.name == name)
+            return entry.member;
+    return nullptr;
+}
+
+QCheckBox *TForm1::*MarkMemberOf(std::string_view name) {
+    for (const auto &entry : kMarkMembers)
+        if (entry.name == name)
+            return entry.member;
+    return nullptr;
+}
+
+ExitProcessFunction &ExitProcess() {
+    static ExitProcessFunction function;
+    return function;
+}
+
+} // namespace
+
+ExitProcessFunction SetExitProcess(ExitProcessFunction function) {
+    ExitProcessFunction previous = std::move(ExitProcess());
+    ExitProcess() = std::move(function);
+    return previous;
+}
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent) {
+    setWindowTitle(ToQString(ApplicationTitle));
+    setFont(FormFont());
+    CreateMenu();
+    CreateControls();
+    // The size never changes: no frame dragging, and maximising cannot
+    // enlarge it either.
+    setFixedSize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+    // First focus: the chosen option of the first group.
+    RG1->button(RG1->itemIndex())->setFocus();
+}
+
+void TForm1::CreateMenu() {
+    MainMenu1 = new QMenuBar(this);
+    // Kept inside the window, so the client area is the same on every desktop.
+    MainMenu1->setNativeMenuBar(false);
+    setMenuBar(MainMenu1);
+
+    QMenu *program = MainMenu1->addMenu(PlainCaption(kMenuN1));
+    N1 = program->menuAction();
+    N3 = program->addAction(PlainCaption(kMenuN3));
+    N4 = program->addAction(PlainCaption(kMenuN4));
+    N8 = program->addAction(PlainCaption(kMenuN8));
+    N6 = program->addAction(PlainCaption(kMenuN6));
+    N2 = MainMenu1->addAction(PlainCaption(kMenuN2));
+    N7 = MainMenu1->addAction(PlainCaption(kMenuN7));
+    N5 = MainMenu1->addAction(PlainCaption(kMenuN5));
+
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+    connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+    connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
+    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+}
+
+// Created in tab order, which Qt takes as the focus chain.
+void TForm1::CreateControls() {
+    auto *client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    for (const Place &place : kLayout) {
+        if (place.name == kMarksBox) {
+            GroupBox1 = new QGroupBox(ToQString(kMarksCaption), client);
+            GroupBox1->setGeometry(place.rect);
+            // A style that draws the caption above the frame rather than on
+            // it moves the marks down by as much.
+            const int shift =
+                std::max(0, GroupBoxContents(*GroupBox1).top() - kMarksLayout[0].rect.top() + 1);
+            for (const Place &markPlace : kMarksLayout) {
+                const MarkModel *mark = FindMark(markPlace.name);
+                auto *box = new QCheckBox(PlainCaption(mark->caption), GroupBox1);
+                box->setGeometry(markPlace.rect.translated(0, shift));
+                this->*MarkMemberOf(markPlace.name) = box;
+            }
+            continue;
+        }
+        const GroupModel *group = FindGroup(place.name);
+        QStringList items;
+        for (std::string_view option : group->options)
+            items.append(PlainCaption(option));
+        auto *radioGroup = new TRadioGroup(ToQString(group->caption), items, client);
+        radioGroup->setGeometry(place.rect);
+        radioGroup->setItemIndex(group->defaultIndex);
+        this->*GroupMemberOf(place.name) = radioGroup;
+    }
+}
+
+TSelection TForm1::Snapshot() const {
+    TSelection selection;
+    for (const GroupModel &group : Groups())
+        selection.*group.field = (this->*GroupMemberOf(group.name))->itemIndex();
+    for (const MarkModel &mark : Marks())
+        selection.*mark.field = (this->*MarkMemberOf(mark.name))->isChecked();
+    return selection;
+}
+
+void TForm1::Apply(const TSelection &selection) {
+    for (const GroupModel &group : Groups())
+        (this->*GroupMemberOf(group.name))->setItemIndex(selection.*group.field);
+    for (const MarkModel &mark : Marks())
+        (this->*MarkMemberOf(mark.name))->setChecked(selection.*mark.field);
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    if (!placed_) {
+        // Centred once, on the whole desktop (all screens together).
+        placed_ = true;
+        const QRect desktop = screen()->virtualGeometry();
+        const QSize outer = frameGeometry().size();
+        move(std::max(0, (desktop.width() - outer.width()) / 2),
+             std::max(0, (desktop.height() - outer.height()) / 2));
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TForm1::N2Click() { Apply(DefaultSelection()); }
+
+void TForm1::N3Click() {}
+
+void TForm1::N4Click() {}
+
+void TForm1::N5Click() {}
+
+void TForm1::N6Click() {
+    if (const ExitProcessFunction &function = ExitProcess()) {
+        function(0);
+        return;
+    }
+    std::_Exit(0);
+}
+
+void TForm1::N7Click() {
+    Form2->Memo1->clear();
+    const QDateTime now = QDateTime::currentDateTime();
+    const ReportLines lines =
+        ComposeReport(Snapshot(), ToLocalDateTime(now), LocaleDateNames(QLocale::system()));
+    for (const std::string &line : lines)
+        Form2->Memo1->appendPlainText(ToQString(line));
+    Dialogs::exec(*Form2);
+}
+
+void TForm1::N8Click() {}
+
+} // namespace pocherkon

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "selection.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QMenu;
+class QMenuBar;
+
+namespace pocherkon {
+
+class TRadioGroup;
+
+// The main window: the questionnaire and the menu through which every
+// command is reached. The radio groups and check boxes hold the
+// questionnaire state themselves.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    QMenuBar *MainMenu1;
+    QAction *N1; // opens the drop-down below
+    QAction *N2;
+    QAction *N3;
+    QAction *N4;
+    QAction *N5;
+    QAction *N6;
+    QAction *N7;
+    QAction *N8;
+
+    TRadioGroup *RG1;
+    TRadioGroup *RG2;
+    TRadioGroup *RG3;
+    TRadioGroup *RG4;
+    TRadioGroup *RG5;
+    TRadioGroup *RG6;
+    TRadioGroup *RG7;
+    TRadioGroup *RG8;
+    TRadioGroup *RG9;
+    TRadioGroup *RG11;
+    TRadioGroup *RG12;
+    TRadioGroup *RG13;
+    TRadioGroup *RG14;
+
+    QGroupBox *GroupBox1;
+    QCheckBox *B1;
+    QCheckBox *B2;
+    QCheckBox *B3;
+    QCheckBox *B4;
+
+    // The questionnaire state as the controls hold it now.
+    TSelection Snapshot() const;
+    void Apply(const TSelection &selection);
+
+public slots:
+    void N2Click(); // "Очистить"
+    void N3Click(); // "О программе"
+    void N4Click(); // "Источник"
+    void N5Click(); // "Как проводить исследование"
+    void N6Click(); // "Выход"
+    void N7Click(); // "Диагноз"
+    void N8Click(); // "Образцы для исследования"
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void CreateMenu();
+    void CreateControls();
+
+    bool placed_ = false;
+};
+
+extern TForm1 *Form1;
+
+// How "Выход" ends the process. It normally ends it at once with the given
+// exit code, without closing any window; a test installs its own function.
+// Returns the function installed before; an empty one restores the default.
+using ExitProcessFunction = std::function<void(int)>;
+ExitProcessFunction SetExitProcess(ExitProcessFunction function);
+
+} // namespace pocherkon

@@ -1,0 +1,95 @@
+#include "RadioGroup.h"
+
+#include <QEvent>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+
+namespace pocherkon {
+namespace {
+
+// Room between the box frame and the column of options.
+constexpr int kLeftMargin = 6;
+constexpr int kRightMargin = 1;
+
+} // namespace
+
+TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
+    : QGroupBox(caption, parent) {
+    buttons_.reserve(items.size());
+    for (const QString &item : items) {
+        auto *button = new QRadioButton(item, this);
+        buttons_.append(button);
+    }
+    arrangeButtons();
+}
+
+int TRadioGroup::itemIndex() const {
+    for (int i = 0; i < count(); ++i)
+        if (buttons_[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void TRadioGroup::setItemIndex(int index) {
+    if (index >= 0 && index < count()) {
+        buttons_[index]->setChecked(true);
+        return;
+    }
+    // Auto-exclusive buttons refuse to be cleared one by one.
+    for (QRadioButton *button : buttons_) {
+        if (button->isChecked()) {
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+        }
+        // With nothing chosen, Tab may land on any option again.
+        button->setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+void TRadioGroup::resizeEvent(QResizeEvent *event) {
+    QGroupBox::resizeEvent(event);
+    arrangeButtons();
+}
+
+void TRadioGroup::changeEvent(QEvent *event) {
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        arrangeButtons();
+}
+
+QRect GroupBoxContents(const QGroupBox &box) {
+    QStyleOptionGroupBox option;
+    option.initFrom(&box);
+    option.text = box.title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = box.alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame;
+    if (!box.title().isEmpty())
+        option.subControls |= QStyle::SC_GroupBoxLabel;
+    if (box.isFlat())
+        option.features |= QStyleOptionFrame::Flat;
+    return box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents,
+                                       &box);
+}
+
+// Inside the frame, the height is shared out evenly between the options;
+// what does not divide evenly is split above and below the column. Where
+// the style puts the caption matters, so the frame's inside comes from it.
+void TRadioGroup::arrangeButtons() {
+    if (buttons_.isEmpty())
+        return;
+    const QRect inside = GroupBoxContents(*this);
+    const int n = count();
+    const int room = std::max(0, inside.height());
+    const int rowHeight = room / n;
+    const int top = inside.top() + (room % n) / 2;
+    const int left = inside.left() + kLeftMargin;
+    const int rowWidth = std::max(0, inside.right() - kRightMargin - left + 1);
+    for (int i = 0; i < n; ++i)
+        buttons_[i]->setGeometry(left, top + i * rowHeight, rowWidth, rowHeight);
+}
+
+} // namespace pocherkon

@@ -1,0 +1,173 @@
+#include "Unit2.h"
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "Main.h"
+#include "Text.h"
+#include "captions.h"
+#include "report_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace pocherkon {
+
+TForm2 *Form2 = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 582;
+constexpr int kClientHeight = 470;
+constexpr QPoint kFirstPosition(473, 352); // outer top-left corner
+
+std::filesystem::path ToPath(const QString &fileName) {
+#ifdef _WIN32
+    return std::filesystem::path(fileName.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+#endif
+}
+
+} // namespace
+
+TSaveDialog::TSaveDialog() : FileName(ToQString(kReportFileName)) {}
+
+bool TSaveDialog::Execute(QWidget *parent) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(ToQString(kReportFilterName),
+                                                       ToQString(kReportFilterPattern)));
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(ToQString(kReportDefaultExtension));
+    dialog.selectFile(FileName);
+
+    while (Dialogs::exec(dialog) == QDialog::Accepted) {
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty())
+            continue;
+        const QFileInfo file(chosen.first());
+        const QString folder = QDir::toNativeSeparators(file.absolutePath());
+        if (!QFileInfo(file.absolutePath()).isDir()) {
+            Dialogs::showWarning(parent, ToQString(kMissingFolderWarning).arg(folder));
+            continue;
+        }
+        const QString path = QDir::toNativeSeparators(file.absoluteFilePath());
+        if (!file.exists() && !file.isSymLink() &&
+            !Dialogs::askYesNo(parent, ToQString(kCreateFilePrompt).arg(path)))
+            continue;
+        FileName = file.absoluteFilePath();
+        return true;
+    }
+    return false;
+}
+
+TForm2::TForm2(QWidget *parent) : QDialog(parent) {
+    setWindowTitle(ToQString(kReportWindowCaption));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setFont(FormFont());
+    setFixedSize(kClientWidth, kClientHeight);
+    move(kFirstPosition);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setGeometry(8, 8, 569, 425);
+    Memo1->setReadOnly(true);
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+
+    Button1 = new QPushButton(PlainCaption(kButton1Caption), this);
+    Button1->setGeometry(504, 440, 75, 25);
+    Button2 = new QPushButton(PlainCaption(kButton2Caption), this);
+    Button2->setGeometry(400, 440, 99, 25);
+    // Neither is a default button: Enter presses only the focused one.
+    for (QPushButton *button : {Button1, Button2}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+
+    setTabOrder(Memo1, Button1);
+    setTabOrder(Button1, Button2);
+    Memo1->setFocus();
+}
+
+ReportLines TForm2::Lines() const {
+    ReportLines lines;
+    const QTextDocument *document = Memo1->document();
+    if (document->isEmpty())
+        return lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        lines.push_back(ToUtf8(block.text()));
+    return lines;
+}
+
+void TForm2::Button1Click() { done(QDialog::Accepted); }
+
+void TForm2::Button2Click() {
+    if (!SaveDialog1.Execute(this))
+        return;
+    const WriteResult result = WriteReportFile(Lines(), ToPath(SaveDialog1.FileName));
+    if (!result)
+        Dialogs::showError(this, ToQString(result.message));
+}
+
+void TForm2::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
+        // Escape does not close the report.
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            button->click();
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm2::showEvent(QShowEvent *event) {
+    KeepOnMainWindowScreen();
+    QDialog::showEvent(event);
+}
+
+// A report window that would open on another screen than the main window is
+// brought to the main window's screen, at the same offset from its top-left
+// corner, moved left and up as far as needed to fit.
+void TForm2::KeepOnMainWindowScreen() {
+    if (!Form1)
+        return;
+    QScreen *target = Form1->screen();
+    QScreen *current = QGuiApplication::screenAt(frameGeometry().topLeft());
+    if (!target || !current || current == target)
+        return;
+    const QRect area = target->geometry();
+    const QSize outer = frameGeometry().size();
+    QPoint place = area.topLeft() + (pos() - current->geometry().topLeft());
+    place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - outer.width())));
+    place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - outer.height())));
+    move(place);
+}
+
+} // namespace pocherkon

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "report.h"
+
+#include <QDialog>
+#include <QString>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace pocherkon {
+
+// The Save dialog's settings and the name last confirmed in it. The Qt file
+// dialog itself is built each time it runs.
+class TSaveDialog {
+public:
+    // Initially the bare default name; after a confirmed choice its full
+    // path, where the next save starts.
+    QString FileName;
+
+    TSaveDialog();
+
+    // Runs the dialog modally; true when the user confirmed a name, now in
+    // FileName. The name's folder must exist, and a file that does not exist
+    // yet is created only after the user agrees; otherwise the dialog comes
+    // back. An existing file is replaced without a question.
+    bool Execute(QWidget *parent);
+};
+
+// The report window: the last report, read-only, with "Закрыть" and
+// "Сохранить". Created hidden at start-up and shown modally by "Диагноз".
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget *parent = nullptr);
+
+    QPlainTextEdit *Memo1;
+    QPushButton *Button1; // "Закрыть"
+    QPushButton *Button2; // "Сохранить"
+    TSaveDialog SaveDialog1;
+
+    // The memo's text, one entry per line.
+    ReportLines Lines() const;
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void KeepOnMainWindowScreen();
+};
+
+extern TForm2 *Form2;
+
+} // namespace pocherkon
