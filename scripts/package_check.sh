@@ -80,12 +80,42 @@ dpkg-deb -I "$deb"
 # Declared dependencies: every alternative of every entry, without versions.
 mapfile -t declared < <(dpkg-deb -f "$deb" Depends | tr ',|' '\n' |
     sed -e 's/(.*)//' -e 's/:any//' -e 's/[[:space:]]//g' | sed '/^$/d' | sort -u)
-# Everything those bring in, and the essential packages every system has.
+# What those bring in on a fresh system: apt takes the first alternative of
+# each dependency (the first provider of a virtual package), so only that one
+# counts. The essential packages every Debian system has are added.
+first_choices() {
+    apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks \
+        --no-replaces --no-enhances "$@" 2>/dev/null | awk '
+        /^[^ ]/ { fresh = 1; want_provider = 0; next }
+        /^    / { if (want_provider) { print $1; want_provider = 0 } next }
+        /^ [ |](Pre)?Depends: / {
+            name = $2
+            if (fresh) {
+                if (name ~ /^</) want_provider = 1; else print name
+            }
+            fresh = ($0 !~ /^ \|/)
+        }' | sed 's/:any$//'
+}
+declare -A seen=()
+frontier=()
+for pkg in "${declared[@]}"; do
+    seen[$pkg]=1
+    frontier+=("$pkg")
+done
+while ((${#frontier[@]})); do
+    next=()
+    while read -r pkg; do
+        [[ -n "${seen[$pkg]:-}" ]] && continue
+        seen[$pkg]=1
+        next+=("$pkg")
+    done < <(first_choices "${frontier[@]}")
+    frontier=("${next[@]}")
+done
 mapfile -t closure < <({
-    apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
-        --no-breaks --no-replaces --no-enhances "${declared[@]}" | grep -v '^[[:space:]<]'
+    printf '%s\n' "${!seen[@]}"
     dpkg-query -W -f='${Package} ${Essential}\n' | awk '$2 == "yes" { print $1 }'
-} | sed 's/:.*//' | sort -u)
+} | sort -u)
+echo "  Depends brings in ${#closure[@]} packages (essential ones included)"
 in_list() {
     local want=$1 x
     shift
@@ -148,7 +178,9 @@ if ! kill -0 "$pid" 2>/dev/null; then
     exit 1
 fi
 awk '$6 ~ /^\// { print $6 }' "/proc/$pid/maps" | sort -u >"$work/maps"
-xdotool getwindowname "$(head -1 "$work/windows")" >"$work/title"
+window=$(head -1 "$work/windows")
+xdotool getwindowname "$window" >"$work/title"
+xprop -id "$window" WM_CLASS >"$work/wm_class"
 kill -TERM "$pid"
 wait "$pid" 2>/dev/null
 echo ok >"$work/result"
@@ -162,6 +194,16 @@ HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb \
 result=$(cat "$work/result" 2>/dev/null || echo "the Xvfb run did not complete")
 if [[ "$result" == ok ]]; then
     echo "  main window shown: \"$(cat "$work/title")\""
+    # Desktops on X11 tie the window to its menu entry (name, icon) through
+    # the WM_CLASS instance name.
+    desktop=$(dpkg -L pocherkon | grep -m1 '^/usr/share/applications/.*\.desktop$')
+    wm_class=$(sed -n 's/^WM_CLASS(STRING) = "\([^"]*\)".*/\1/p' "$work/wm_class")
+    startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+    if [[ -n "$wm_class" && "$wm_class" == "$startup_class" ]]; then
+        echo "  WM_CLASS instance \"$wm_class\" = StartupWMClass of $desktop"
+    else
+        fail "window WM_CLASS instance \"$wm_class\" differs from StartupWMClass \"$startup_class\" of $desktop"
+    fi
 else
     fail "$result"
     sed 's/^/  program: /' "$work/app.log" >&2 || true
