@@ -10,3 +10,4 @@ for preset in default asan; do
     echo "=== $preset: test"
     ctest --preset "$preset"
 done
+scripts/package_check.sh build/default
