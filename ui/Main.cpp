@@ -104,6 +104,7 @@ ExitProcessFunction SetExitProcess(ExitProcessFunction function) {
 }
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(ToQString(ApplicationTitle));
     setFont(FormFont());
     CreateMenu();
@@ -131,6 +132,18 @@ void TForm1::CreateMenu() {
     N7 = MainMenu1->addAction(PlainCaption(kMenuN7));
     N5 = MainMenu1->addAction(PlainCaption(kMenuN5));
 
+    const std::pair<QObject *, const char *> names[] = {{MainMenu1, "MainMenu1"},
+                                                        {N1, "N1"},
+                                                        {N2, "N2"},
+                                                        {N3, "N3"},
+                                                        {N4, "N4"},
+                                                        {N5, "N5"},
+                                                        {N6, "N6"},
+                                                        {N7, "N7"},
+                                                        {N8, "N8"}};
+    for (const auto &[object, name] : names)
+        object->setObjectName(QLatin1String(name));
+
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N3, &QAction::triggered, this, &TForm1::N3Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
@@ -149,6 +162,7 @@ void TForm1::CreateControls() {
     for (const Place &place : kLayout) {
         if (place.name == kMarksBox) {
             GroupBox1 = new QGroupBox(ToQString(kMarksCaption), client);
+            GroupBox1->setObjectName(ToQString(place.name));
             GroupBox1->setGeometry(place.rect);
             // A style that draws the caption above the frame rather than on
             // it moves the marks down by as much.
@@ -157,6 +171,7 @@ void TForm1::CreateControls() {
             for (const Place &markPlace : kMarksLayout) {
                 const MarkModel *mark = FindMark(markPlace.name);
                 auto *box = new QCheckBox(PlainCaption(mark->caption), GroupBox1);
+                box->setObjectName(ToQString(markPlace.name));
                 box->setGeometry(markPlace.rect.translated(0, shift));
                 this->*MarkMemberOf(markPlace.name) = box;
             }
@@ -167,6 +182,7 @@ void TForm1::CreateControls() {
         for (std::string_view option : group->options)
             items.append(PlainCaption(option));
         auto *radioGroup = new TRadioGroup(ToQString(group->caption), items, client);
+        radioGroup->setObjectName(ToQString(place.name));
         radioGroup->setGeometry(place.rect);
         radioGroup->setItemIndex(group->defaultIndex);
         this->*GroupMemberOf(place.name) = radioGroup;
@@ -187,6 +203,19 @@ void TForm1::Apply(const TSelection &selection) {
         (this->*GroupMemberOf(group.name))->setItemIndex(selection.*group.field);
     for (const MarkModel &mark : Marks())
         (this->*MarkMemberOf(mark.name))->setChecked(selection.*mark.field);
+}
+
+void TForm1::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    // Maximising must not change the size; the window stays as it is.
+    if (event->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            },
+            Qt::QueuedConnection);
 }
 
 void TForm1::showEvent(QShowEvent *event) {

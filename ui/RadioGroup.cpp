@@ -8,9 +8,8 @@
 namespace pocherkon {
 namespace {
 
-// Room between the box frame and the column of options.
-constexpr int kLeftMargin = 6;
-constexpr int kRightMargin = 1;
+// Room between the inside of the box frame and the column of options.
+constexpr int kLeftMargin = 5;
 
 } // namespace
 
@@ -19,9 +18,11 @@ TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, QWidg
     buttons_.reserve(items.size());
     for (const QString &item : items) {
         auto *button = new QRadioButton(item, this);
+        connect(button, &QRadioButton::toggled, this, &TRadioGroup::updateTabStops);
         buttons_.append(button);
     }
     arrangeButtons();
+    updateTabStops();
 }
 
 int TRadioGroup::itemIndex() const {
@@ -43,9 +44,16 @@ void TRadioGroup::setItemIndex(int index) {
             button->setChecked(false);
             button->setAutoExclusive(true);
         }
-        // With nothing chosen, Tab may land on any option again.
-        button->setFocusPolicy(Qt::StrongFocus);
     }
+    updateTabStops();
+}
+
+// Tab stops only at the chosen option (at every one while none is chosen);
+// the arrow keys move between the options.
+void TRadioGroup::updateTabStops() {
+    const int chosen = itemIndex();
+    for (int i = 0; i < count(); ++i)
+        buttons_[i]->setFocusPolicy(chosen < 0 || i == chosen ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void TRadioGroup::resizeEvent(QResizeEvent *event) {
@@ -87,7 +95,10 @@ void TRadioGroup::arrangeButtons() {
     const int rowHeight = room / n;
     const int top = inside.top() + (room % n) / 2;
     const int left = inside.left() + kLeftMargin;
-    const int rowWidth = std::max(0, inside.right() - kRightMargin - left + 1);
+    // The column may use the frame's own margin on the right, up to the pixel
+    // before the frame line.
+    const int right = width() - 3;
+    const int rowWidth = std::max(0, right - left + 1);
     for (int i = 0; i < n; ++i)
         buttons_[i]->setGeometry(left, top + i * rowHeight, rowWidth, rowHeight);
 }

@@ -34,6 +34,7 @@ protected:
 
 private:
     void arrangeButtons();
+    void updateTabStops();
 
     QList<QRadioButton *> buttons_;
 };

@@ -75,6 +75,7 @@ bool TSaveDialog::Execute(QWidget *parent) {
 }
 
 TForm2::TForm2(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form2"));
     setWindowTitle(ToQString(kReportWindowCaption));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -102,6 +103,10 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     }
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2->setObjectName(QStringLiteral("Button2"));
 
     setTabOrder(Memo1, Button1);
     setTabOrder(Button1, Button2);

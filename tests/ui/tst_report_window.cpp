@@ -1,0 +1,402 @@
+// The report window on real widgets: its layout and keys, the Save dialog
+// driven through the dialog seam, the report file, and the error report.
+
+#include "UiTestSupport.h"
+
+#include "captions.h"
+#include "config.h"
+#include "report.h"
+#include "report_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace pocherkon;
+using pocherkon::test::BoxSeen;
+using pocherkon::test::DialogScript;
+using pocherkon::test::Forms;
+
+namespace {
+
+ReportLines SampleReport() {
+    TSelection selection = DefaultSelection();
+    selection.B1 = true;
+    LocalDateTime when;
+    when.year = 2008;
+    when.month = 3;
+    when.day = 5;
+    when.dayOfWeek = 3;
+    when.hour = 14;
+    when.minute = 7;
+    DateNames names;
+    names.weekdays[3] = "среда";
+    names.months[2] = "Март";
+    names.timeSeparator = ":";
+    return ComposeReport(selection, when, names);
+}
+
+void ShowInMemo(const ReportLines &lines) {
+    Form2->Memo1->clear();
+    for (const std::string &line : lines)
+        Form2->Memo1->appendPlainText(ToQString(line));
+}
+
+QByteArray FileBytes(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QByteArray ExpectedBytes(const ReportLines &lines) {
+    const std::optional<std::string> bytes = EncodeReport(lines);
+    return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
+}
+
+// What the Save dialog was set up with when it ran.
+struct SaveDialogSeen {
+    bool saving = false;
+    QStringList filters;
+    bool hideFilterDetails = false;
+    bool confirmOverwrite = true;
+    QString defaultSuffix;
+    QString selected;
+    QWidget *parent = nullptr;
+};
+
+// A Save dialog step: records the dialog, then types the name (if any) and
+// presses "Save", or cancels when there is no name.
+DialogScript::Step SaveAs(QString name, SaveDialogSeen *seen = nullptr) {
+    return [name, seen](QDialog &dialog) {
+        auto *files = qobject_cast<QFileDialog *>(&dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        if (seen) {
+            seen->saving = files->acceptMode() == QFileDialog::AcceptSave;
+            seen->filters = files->nameFilters();
+            seen->hideFilterDetails = files->testOption(QFileDialog::HideNameFilterDetails);
+            seen->confirmOverwrite = !files->testOption(QFileDialog::DontConfirmOverwrite);
+            seen->defaultSuffix = files->defaultSuffix();
+            seen->selected = files->selectedFiles().value(0);
+            seen->parent = files->parentWidget();
+        }
+        if (name.isEmpty())
+            return int(QDialog::Rejected);
+        files->selectFile(name);
+        return int(QDialog::Accepted);
+    };
+}
+
+} // namespace
+
+class ReportWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowLayout();
+    void savesTheMemoAsWindows1251();
+    void nameWithoutExtensionGetsTxt();
+    void declinedCreationAndCancelWriteNothing();
+    void missingFolderReturnsToTheDialog();
+    void failedSaveShowsTheErrorBox();
+    void modalDisplayKeysAndFocus();
+    void informationBoxThroughTheSeam();
+
+private:
+    std::unique_ptr<Forms> forms_;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void ReportWindowTest::init() {
+    forms_ = std::make_unique<Forms>();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void ReportWindowTest::cleanup() {
+    dir_.reset();
+    forms_.reset();
+}
+
+void ReportWindowTest::windowLayout() {
+    TForm2 &form = *Form2;
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.windowTitle(), ToQString(kReportWindowCaption));
+    QCOMPARE(form.size(), QSize(582, 470));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+
+    QCOMPARE(form.Memo1->geometry(), QRect(8, 8, 569, 425));
+    QVERIFY(form.Memo1->isReadOnly());
+    QVERIFY(form.Memo1->document()->isEmpty());
+    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form.Memo1->font(), form.font());
+    QCOMPARE(form.font(), FormFont());
+
+    QCOMPARE(form.Button1->text(), ToQString(kButton1Caption));
+    QCOMPARE(form.Button1->geometry(), QRect(504, 440, 75, 25));
+    QCOMPARE(form.Button2->text(), ToQString(kButton2Caption));
+    QCOMPARE(form.Button2->geometry(), QRect(400, 440, 99, 25));
+    for (QPushButton *button : {form.Button1, form.Button2}) {
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+        // The caption fits inside the button's margins.
+        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) + 2 * margin <=
+                button->width());
+    }
+
+    // Long lines are not wrapped: one memo line per report line.
+    ShowInMemo(SampleReport());
+    QCOMPARE(form.Lines(), SampleReport());
+    QCOMPARE(form.Memo1->document()->blockCount(), static_cast<int>(SampleReport().size()));
+
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.frameGeometry().topLeft(), QPoint(473, 352));
+    QVERIFY(form.Memo1->horizontalScrollBar()->maximum() > 0);
+}
+
+void ReportWindowTest::savesTheMemoAsWindows1251() {
+    const ReportLines lines = SampleReport();
+    ShowInMemo(lines);
+    const QString target = dir_->filePath(ToQString(kReportFileName));
+
+    DialogScript script;
+    SaveDialogSeen first;
+    BoxSeen question;
+    script.then(SaveAs(target, &first));
+    script.thenBox(&question, QMessageBox::Yes);
+    Form2->Button2->click();
+
+    QVERIFY(first.saving);
+    QCOMPARE(first.filters, QStringList{QStringLiteral("%1 (%2)").arg(
+                                ToQString(kReportFilterName), ToQString(kReportFilterPattern))});
+    QVERIFY(first.hideFilterDetails);
+    QVERIFY(!first.confirmOverwrite);
+    QCOMPARE(first.defaultSuffix, ToQString(kReportDefaultExtension));
+    QCOMPARE(QFileInfo(first.selected).fileName(), ToQString(kReportFileName));
+    QCOMPARE(first.parent, Form2);
+
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(question.text.contains(QDir::toNativeSeparators(target)));
+    QCOMPARE(FileBytes(target), ExpectedBytes(lines));
+    QVERIFY(FileBytes(target).endsWith("\r\n"));
+
+    // The next save starts from the path confirmed last; saving over the
+    // existing file asks nothing and replaces it.
+    ShowInMemo(ReportLines{"одна строка"});
+    SaveDialogSeen second;
+    script.then(SaveAs(target, &second));
+    Form2->Button2->click();
+    QCOMPARE(second.selected, target);
+    QCOMPARE(FileBytes(target), ExpectedBytes(ReportLines{"одна строка"}));
+    QCOMPARE(script.pending(), std::size_t{0});
+    QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
+}
+
+void ReportWindowTest::nameWithoutExtensionGetsTxt() {
+    ShowInMemo(SampleReport());
+    DialogScript script;
+    BoxSeen question;
+    script.then(SaveAs(dir_->filePath(QStringLiteral("отчет"))));
+    script.thenBox(&question, QMessageBox::Yes);
+    Form2->Button2->click();
+    QCOMPARE(FileBytes(dir_->filePath(QStringLiteral("отчет.txt"))), ExpectedBytes(SampleReport()));
+    QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("отчет"))));
+    QVERIFY(script.unexpected.isEmpty());
+}
+
+void ReportWindowTest::declinedCreationAndCancelWriteNothing() {
+    ShowInMemo(SampleReport());
+    const QString target = dir_->filePath(ToQString(kReportFileName));
+
+    // "No" to the create question brings the dialog back; cancelling it then
+    // ends the command.
+    DialogScript script;
+    BoxSeen question;
+    SaveDialogSeen again;
+    script.then(SaveAs(target));
+    script.thenBox(&question, QMessageBox::No);
+    script.then(SaveAs(QString(), &again));
+    Form2->Button2->click();
+    QCOMPARE(script.pending(), std::size_t{0});
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QCOMPARE(again.selected, target);
+    QVERIFY(QDir(dir_->path()).isEmpty());
+
+    // Cancelling at once: no question, no file, no message.
+    script.then(SaveAs(QString()));
+    Form2->Button2->click();
+    QVERIFY(QDir(dir_->path()).isEmpty());
+    QVERIFY(script.unexpected.isEmpty());
+    QCOMPARE(Form2->Lines(), SampleReport());
+}
+
+void ReportWindowTest::missingFolderReturnsToTheDialog() {
+    ShowInMemo(SampleReport());
+    const QString missing = dir_->filePath(QStringLiteral("нет такой"));
+    DialogScript script;
+    BoxSeen warning;
+    script.then(SaveAs(missing + QStringLiteral("/x.txt")));
+    script.thenBox(&warning, QMessageBox::Ok);
+    script.then(SaveAs(QString()));
+    Form2->Button2->click();
+    QCOMPARE(script.pending(), std::size_t{0});
+    QCOMPARE(warning.title, ToQString(ApplicationTitle));
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QCOMPARE(warning.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(warning.text.contains(QDir::toNativeSeparators(missing)));
+    QVERIFY(QDir(dir_->path()).isEmpty());
+    QVERIFY(script.unexpected.isEmpty());
+}
+
+void ReportWindowTest::failedSaveShowsTheErrorBox() {
+    // A folder where the file should go: it exists, so nothing is asked,
+    // and it cannot be written as a file.
+    const QString target = dir_->filePath(ToQString(kReportFileName));
+    QVERIFY(QDir().mkdir(target));
+    const ReportLines lines = SampleReport();
+
+    DialogScript script;
+    BoxSeen error;
+    bool visibleDuringError = false;
+    QString memoDuringError;
+    // Through the real modal report window, as "Диагноз" shows it.
+    script.then([&](QDialog &dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            static_cast<TForm2 &>(dialog).Button2->click();
+            dialog.close();
+        });
+        QTimer::singleShot(10000, &dialog, [&dialog] { dialog.done(-1); }); // never hang
+        return dialog.exec();
+    });
+    script.then(SaveAs(target));
+    script.then([&](QDialog &dialog) {
+        visibleDuringError = Form2->isVisible();
+        memoDuringError = Form2->Memo1->toPlainText();
+        auto *box = qobject_cast<QMessageBox *>(&dialog);
+        if (box)
+            error = pocherkon::test::Describe(*box);
+        return int(QMessageBox::Ok);
+    });
+    Form1->N7->trigger();
+    QCOMPARE(script.pending(), std::size_t{0});
+    QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
+
+    const std::string message =
+        "Cannot create file \"" + QDir::toNativeSeparators(target).toStdString() + "\". ";
+    QCOMPARE(error.title, ToQString(ApplicationTitle));
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(error.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(error.format, Qt::PlainText);
+    QCOMPARE(error.parent, Form2);
+    QVERIFY2(error.text.startsWith(ToQString(message)), qPrintable(error.text));
+    QVERIFY(error.text.size() > static_cast<qsizetype>(ToQString(message).size()) + 1);
+    QVERIFY(error.text.endsWith(u'.'));
+    QVERIFY(!error.text.endsWith(QLatin1String("..")));
+    QVERIFY(visibleDuringError);
+    QVERIFY(!memoDuringError.isEmpty());
+    QCOMPARE(Form2->Memo1->toPlainText(), memoDuringError);
+    QVERIFY(QFileInfo(target).isDir());
+}
+
+void ReportWindowTest::modalDisplayKeysAndFocus() {
+    TForm2 &form = *Form2;
+    ShowInMemo(SampleReport());
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+
+    struct Seen {
+        bool modal = false;
+        QWidget *focus = nullptr;
+        bool openAfterEscape = false;
+        bool openAfterEnterInMemo = false;
+        bool openAfterEnterOnSave = false;
+    };
+    Seen first, second;
+    DialogScript script;
+    const auto runModal = [&script](Seen *seen, bool leaveWithSaveFocused) {
+        script.then([seen, leaveWithSaveFocused, &script](QDialog &dialog) {
+            QTimer::singleShot(0, &dialog, [&, seen, leaveWithSaveFocused] {
+                TForm2 &window = static_cast<TForm2 &>(dialog);
+                QApplication::setActiveWindow(&window);
+                if (!QTest::qWaitForWindowActive(&window))
+                    return window.done(-1);
+                seen->modal = window.isModal() && QApplication::activeModalWidget() == &window;
+                seen->focus = QApplication::focusWidget();
+                QTest::keyClick(&window, Qt::Key_Escape);
+                seen->openAfterEscape = window.isVisible();
+                window.Memo1->setFocus();
+                QTest::keyClick(window.Memo1, Qt::Key_Return);
+                seen->openAfterEnterInMemo = window.isVisible();
+                // Enter on the focused "Сохранить" presses it: the Save
+                // dialog comes up, and is cancelled.
+                window.Button2->setFocus();
+                script.then(SaveAs(QString()));
+                QTest::keyClick(window.Button2, Qt::Key_Return);
+                seen->openAfterEnterOnSave = window.isVisible();
+                if (leaveWithSaveFocused) {
+                    window.close(); // the close box
+                } else {
+                    window.Button1->setFocus();
+                    QTest::keyClick(window.Button1, Qt::Key_Enter);
+                }
+            });
+            QTimer::singleShot(10000, &dialog, [&dialog] { dialog.done(-1); }); // never hang
+            return dialog.exec();
+        });
+    };
+
+    runModal(&first, true);
+    Form1->N7->trigger();
+    QVERIFY(!form.isVisible());
+    // The window was moved by the user; the next showing keeps that place
+    // and the focus where it was left.
+    form.move(100, 120);
+    runModal(&second, false);
+    Form1->N7->trigger();
+    QVERIFY(!form.isVisible());
+    QCOMPARE(script.pending(), std::size_t{0});
+    QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
+
+    for (const Seen *seen : {&first, &second}) {
+        QVERIFY(seen->modal);
+        QVERIFY(seen->openAfterEscape);
+        QVERIFY(seen->openAfterEnterInMemo);
+        QVERIFY(seen->openAfterEnterOnSave);
+    }
+    QCOMPARE(first.focus, form.Memo1);
+    QCOMPARE(second.focus, form.Button2);
+    QCOMPARE(form.pos(), QPoint(100, 120));
+}
+
+void ReportWindowTest::informationBoxThroughTheSeam() {
+    DialogScript script;
+    BoxSeen seen;
+    script.thenBox(&seen, QMessageBox::Ok);
+    const QString text = QStringLiteral("\"<b>кавычки</b>\"\n   отступ");
+    Dialogs::showInformation(Form1, QStringLiteral("Заголовок"), text);
+    QCOMPARE(seen.title, QStringLiteral("Заголовок"));
+    QCOMPARE(seen.text, text);
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(seen.format, Qt::PlainText);
+    QCOMPARE(seen.parent, Form1);
+}
+
+POCHERKON_UI_TEST_MAIN(ReportWindowTest)
+#include "tst_report_window.moc"
