@@ -18,6 +18,8 @@ expected=(
     "usr/share/applications/$app_id.desktop"
     "usr/share/metainfo/$app_id.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$icon.svg"
+    usr/share/doc/pocherkon/copyright
+    usr/share/doc/pocherkon/changelog.gz
 )
 for s in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${s}x${s}/apps/$icon.png")
