@@ -12,10 +12,9 @@
 # The package is removed again at the end, also after a failure.
 # Usage: scripts/package_check.sh [BUILD_DIR]      (default: build/default)
 set -euo pipefail
-cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
 
-build=$(realpath "${1:-build/default}")
+build=$(realpath "${1:-$(dirname "$0")/../build/default}")
 window_timeout=20
 # Loaded at run time rather than linked, so dpkg-shlibdeps cannot see them.
 runtime_only=(qt6-translations-l10n fonts-liberation)
@@ -151,10 +150,10 @@ done < <(owners "${all[@]}")
 echo "=== package: installing $(basename "$deb")"
 export DEBIAN_FRONTEND=noninteractive
 installed=1
-if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1; then
+if ! "${sudo[@]}" apt-get install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1; then
     # A fresh machine may not have package lists yet.
     "${sudo[@]}" apt-get update -q >/dev/null
-    "${sudo[@]}" apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+    "${sudo[@]}" apt-get install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log" >&2; exit 1; }
 fi
 dpkg -L pocherkon | grep -E '^/usr/(bin|share/(applications|metainfo|icons/hicolor/[^/]+/apps))/[^/]+$'
