@@ -253,6 +253,8 @@ void TForm1::N7Click() {
         ComposeReport(Snapshot(), ToLocalDateTime(now), LocaleDateNames(QLocale::system()));
     for (const std::string &line : lines)
         Form2->Memo1->appendPlainText(ToQString(line));
+    // The report opens at its title rather than at its last line.
+    Form2->Memo1->moveCursor(QTextCursor::Start);
     Dialogs::exec(*Form2);
 }
 

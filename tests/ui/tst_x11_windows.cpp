@@ -1,0 +1,116 @@
+// The two windows on a real X server (run under Xvfb): the titles the
+// server shows, and screenshots of both windows for a person to look at.
+
+#include "UiTestSupport.h"
+
+#include "RadioGroup.h"
+#include "captions.h"
+#include "config.h"
+#include "model.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace pocherkon;
+using pocherkon::test::DialogScript;
+using pocherkon::test::Forms;
+
+namespace {
+
+QString Run(const QString &program, const QStringList &arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>")
+            .arg(program, QString::fromLocal8Bit(process.readAllStandardError()));
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The title as the X server holds it for the window.
+QString ServerTitle(const QWidget &window) {
+    return Run(QStringLiteral("xdotool"),
+               {QStringLiteral("getwindowname"), QString::number(window.winId())});
+}
+
+QString Screenshot(const QWidget &window, const QString &name) {
+    const QString dir = QStringLiteral(POCHERKON_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    const QString file = QDir(dir).filePath(name);
+    QFile::remove(file);
+    Run(QStringLiteral("import"),
+        {QStringLiteral("-window"), QString::number(window.winId()), file});
+    return file;
+}
+
+// Lets the server draw what the application sent.
+void Settle() {
+    QApplication::sync();
+    QTest::qWait(300);
+}
+
+} // namespace
+
+class X11WindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void titlesAndScreenshots();
+};
+
+void X11WindowsTest::initTestCase() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+}
+
+void X11WindowsTest::titlesAndScreenshots() {
+    Forms forms;
+    TForm1 &form = *Form1;
+    // The longest option of every group chosen and every mark ticked, so
+    // the screenshot shows the widest texts in their checked state too.
+    TSelection selection;
+    for (const GroupModel &group : Groups()) {
+        std::size_t longest = 0;
+        for (std::size_t i = 0; i < group.options.size(); ++i)
+            if (group.options[i].size() > group.options[longest].size())
+                longest = i;
+        selection.*group.field = static_cast<std::int32_t>(longest);
+    }
+    selection.B1 = selection.B2 = selection.B3 = selection.B4 = true;
+    form.Apply(selection);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Settle();
+    QCOMPARE(ServerTitle(form), ToQString(ApplicationTitle));
+    const QString mainShot = Screenshot(form, QStringLiteral("main-window.png"));
+    QVERIFY2(QFileInfo(mainShot).size() > 0, qPrintable(mainShot));
+
+    DialogScript script;
+    QString reportTitle;
+    QString reportShot;
+    script.then([&](QDialog &dialog) {
+        QTimer::singleShot(0, &dialog, [&] {
+            if (QTest::qWaitForWindowExposed(&dialog)) {
+                Settle();
+                reportTitle = ServerTitle(dialog);
+                reportShot = Screenshot(dialog, QStringLiteral("report-window.png"));
+            }
+            dialog.close();
+        });
+        QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-1); }); // never hang
+        return dialog.exec();
+    });
+    form.N7->trigger();
+    QVERIFY(script.unexpected.isEmpty());
+    QCOMPARE(reportTitle, ToQString(kReportWindowCaption));
+    QVERIFY2(QFileInfo(reportShot).size() > 0, qPrintable(reportShot));
+    qInfo().noquote() << "screenshots:" << mainShot << reportShot;
+}
+
+POCHERKON_UI_TEST_MAIN(X11WindowsTest)
+#include "tst_x11_windows.moc"
