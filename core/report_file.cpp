@@ -109,8 +109,12 @@ WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
     if (exists && ::access(target.c_str(), W_OK) != 0)
         return CannotCreate(shown, errno);
 
-    std::string temp =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+    // "." + std::string, which breaks Release builds under -Werror.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (target.parent_path() / name).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return WriteDirect(target, shown, bytes);
