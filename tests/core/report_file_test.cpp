@@ -203,9 +203,24 @@ TEST_F(ReportFile, WritesThroughASymbolicLink) {
     EXPECT_EQ(Listing(dir / "real"), (std::set<std::string>{"later.txt", "report.txt"}));
 }
 
+// A named pipe stands for any target that is no regular file (a device, say):
+// it must be written into, not replaced by a new file.
 TEST_F(ReportFile, WritesDirectlyToATargetThatIsNoRegularFile) {
-    const WriteResult result = WriteReportFile(lines, "/dev/null");
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_LT(bytes.size(), 65536u); // fits the pipe's buffer, so the writer cannot block
+
+    const WriteResult result = WriteReportFile(lines, fifo);
     EXPECT_TRUE(result.ok) << result.message;
+    std::string received(bytes.size() + 1, '\0');
+    const ssize_t n = ::read(reader, received.data(), received.size());
+    ::close(reader);
+    received.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    EXPECT_EQ(received, bytes);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"pipe"});
 }
 
 TEST_F(ReportFile, CannotCreateInAMissingFolderOrOverAFolder) {
