@@ -89,14 +89,6 @@ WriteResult WriteDirect(const fs::path &target, const std::string &shownPath,
     return {};
 }
 
-void SyncDirectory(const fs::path &dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // best effort: the data itself is already on disk
-        ::close(fd);
-    }
-}
-
 WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
     const std::string shown = full.string();
     const fs::path target = ResolveLinks(full);
@@ -142,7 +134,9 @@ WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
         ::unlink(temp.c_str());
         return CannotCreate(shown, error);
     }
-    SyncDirectory(target.parent_path());
+    // The folder is not synced: the rename is atomic, so after a crash the
+    // folder shows the state before the save or after it, and syncing it
+    // would cost every save a second journal commit.
     return {};
 }
 
