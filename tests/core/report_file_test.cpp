@@ -248,10 +248,12 @@ TEST_F(ReportFile, AccessDeniedInAFolderTheUserCannotWrite) {
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
     WriteBytes(locked / "Диагноз.txt", previous);
-    ASSERT_EQ(::chmod((locked / "Диагноз.txt").c_str(), 0644), 0);
-    // Owned by root when the suite runs as root; otherwise by the user, who
-    // then must be kept out by the mode alone.
-    ASSERT_EQ(::chmod(locked.c_str(), ::geteuid() == 0 ? 0755 : 0555), 0);
+    // As root the folder (0755) and the file (0644) belong to root, and the
+    // child writes as "nobody". Otherwise both belong to the user, so only
+    // their modes keep the user out.
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod((locked / "Диагноз.txt").c_str(), root ? 0644 : 0444), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), root ? 0755 : 0555), 0);
 
     for (const char *name : {"Диагноз.txt", "new.txt"}) {
         const WriteResult result = WriteInChild(
