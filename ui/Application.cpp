@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QTranslator>
 
 namespace pocherkon {
@@ -14,10 +16,13 @@ namespace {
 constexpr int kFormFontPixelSize = 11;
 
 QFont ResolveFormFont() {
-    const QStringList families = FormFontFamilies();
-    QString chosen = families.last();
-    for (const QString &family : families) {
-        if (QFontDatabase::hasFamily(family)) {
+    // Looked up in the list of installed families: asking for a missing
+    // family by name makes the font configuration resolve aliases for it.
+    const QStringList installed = QFontDatabase::families();
+    const QStringList wanted = FormFontFamilies();
+    QString chosen = wanted.last();
+    for (const QString &family : wanted) {
+        if (installed.contains(family)) {
             chosen = family;
             break;
         }
@@ -39,10 +44,13 @@ const QFont &FormFont() {
 }
 
 QIcon ApplicationIcon() {
-    QIcon icon;
-    for (const int size : {32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1x%1/pocherkon.png").arg(size), QSize(size, size));
-    return icon;
+    // One picture: the platform converts every size an icon holds for each
+    // window at start-up, and the desktop's launchers take the installed
+    // icon theme's larger pictures anyway. Read as PNG outright: guessing
+    // the format would load the image format plugins.
+    QImageReader reader(QStringLiteral(":/icons/32x32/pocherkon.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 void ConfigureApplication(QApplication &app) {
@@ -51,7 +59,14 @@ void ConfigureApplication(QApplication &app) {
     QApplication::setApplicationVersion(ToQString(Version));
     QApplication::setOrganizationName(ToQString(AuthorName));
     QApplication::setDesktopFileName(QStringLiteral("pocherkon"));
+    // The menu bar stays inside the main window, so the client area is the
+    // same on every desktop; asking the desktop for a global menu bar would
+    // also cost a session-bus connection at start-up.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication::setWindowIcon(ApplicationIcon());
+    // One font for everything the application shows, its own dialogs and
+    // menus included.
+    QApplication::setFont(FormFont());
 
     auto *translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_ru"),
