@@ -11,11 +11,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -39,6 +41,36 @@ std::filesystem::path ToPath(const QString &fileName) {
 #endif
 }
 
+// Qt reads the patterns of a name filter in ASCII only: every other
+// character of the pattern becomes the one-character wildcard.
+QString AsciiPattern(const QString &pattern) {
+    QString ascii = pattern;
+    for (QChar &c : ascii)
+        if (c.unicode() > 0x7f)
+            c = u'?';
+    return ascii;
+}
+
+// Shows folders and the files of exactly one name, which the wildcard
+// pattern alone would not pin down.
+class ExactNameFilter : public QSortFilterProxyModel {
+public:
+    ExactNameFilter(QString name, QObject *parent)
+        : QSortFilterProxyModel(parent), name_(std::move(name)) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return files->isDir(index) || files->fileName(index) == name_;
+    }
+
+private:
+    QString name_;
+};
+
 } // namespace
 
 TSaveDialog::TSaveDialog() : FileName(ToQString(kReportFileName)) {}
@@ -47,8 +79,10 @@ bool TSaveDialog::Execute(QWidget *parent) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(ToQString(kReportFilterName),
-                                                       ToQString(kReportFilterPattern)));
+    const QString pattern = ToQString(kReportFilterPattern);
+    dialog.setNameFilter(
+        QStringLiteral("%1 (%2)").arg(ToQString(kReportFilterName), AsciiPattern(pattern)));
+    dialog.setProxyModel(new ExactNameFilter(pattern, &dialog));
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(ToQString(kReportDefaultExtension));
@@ -57,7 +91,7 @@ bool TSaveDialog::Execute(QWidget *parent) {
     while (Dialogs::exec(dialog) == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty())
-            continue;
+            return false;
         const QFileInfo file(chosen.first());
         const QString folder = QDir::toNativeSeparators(file.absolutePath());
         if (!QFileInfo(file.absolutePath()).isDir()) {

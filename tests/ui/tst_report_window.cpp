@@ -65,6 +65,8 @@ QByteArray ExpectedBytes(const ReportLines &lines) {
 struct SaveDialogSeen {
     bool saving = false;
     QStringList filters;
+    QStringList filterPatternMatches; // of a few names, those the filter shows
+    bool exactNameProxy = false;
     bool hideFilterDetails = false;
     bool confirmOverwrite = true;
     QString defaultSuffix;
@@ -82,6 +84,14 @@ DialogScript::Step SaveAs(QString name, SaveDialogSeen *seen = nullptr) {
         if (seen) {
             seen->saving = files->acceptMode() == QFileDialog::AcceptSave;
             seen->filters = files->nameFilters();
+            // The names the filter's pattern lets through, of some alike.
+            const QString pattern = files->nameFilters().value(0).section(u'(', 1).chopped(1);
+            for (const QString &candidate :
+                 {ToQString(kReportFileName), QStringLiteral("Отчет1.txt"),
+                  QStringLiteral("Диагноз.doc"), QStringLiteral("Диагноз.txt.bak")})
+                if (QDir::match(pattern, candidate))
+                    seen->filterPatternMatches.append(candidate);
+            seen->exactNameProxy = files->proxyModel() != nullptr;
             seen->hideFilterDetails = files->testOption(QFileDialog::HideNameFilterDetails);
             seen->confirmOverwrite = !files->testOption(QFileDialog::DontConfirmOverwrite);
             seen->defaultSuffix = files->defaultSuffix();
@@ -182,8 +192,13 @@ void ReportWindowTest::savesTheMemoAsWindows1251() {
     Form2->Button2->click();
 
     QVERIFY(first.saving);
-    QCOMPARE(first.filters, QStringList{QStringLiteral("%1 (%2)").arg(
-                                ToQString(kReportFilterName), ToQString(kReportFilterPattern))});
+    // One filter, shown as "Диагноз"; Qt takes patterns in ASCII only, so
+    // the pattern holds a wildcard per letter and a proxy model keeps the
+    // exact name.
+    QCOMPARE(first.filters.size(), 1);
+    QVERIFY(first.filters[0].startsWith(ToQString(kReportFilterName) + QStringLiteral(" (")));
+    QCOMPARE(first.filterPatternMatches, QStringList{ToQString(kReportFilterPattern)});
+    QVERIFY(first.exactNameProxy);
     QVERIFY(first.hideFilterDetails);
     QVERIFY(!first.confirmOverwrite);
     QCOMPARE(first.defaultSuffix, ToQString(kReportDefaultExtension));
