@@ -90,8 +90,15 @@ WriteResult WriteDirect(const fs::path &target, const std::string &shownPath,
 }
 
 WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
-    const std::string shown = full.string();
+    // Shown as the system would show a full path; the file itself is reached
+    // through the path as given, since ".." after a link is not lexical.
+    const std::string shown = full.lexically_normal().string();
     const fs::path target = ResolveLinks(full);
+
+    // A chain of links that never ends: opening it reports the loop.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(target, ec)))
+        return WriteDirect(target, shown, bytes);
 
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -143,7 +150,9 @@ WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
 #else // _WIN32
 
 WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
-    const std::string shown = full.string();
+    // Shown as the system would show a full path; the file itself is reached
+    // through the path as given, since ".." after a link is not lexical.
+    const std::string shown = full.lexically_normal().string();
     std::error_code ec;
     if (fs::exists(full, ec) && !fs::is_regular_file(full, ec)) {
         std::ofstream direct(full, std::ios::binary | std::ios::trunc);

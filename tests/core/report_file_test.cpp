@@ -222,15 +222,18 @@ TEST_F(ReportFile, WritesDirectlyToATargetThatIsNoRegularFile) {
     EXPECT_EQ(Listing(dir), std::set<std::string>{"pipe"});
 }
 
-TEST_F(ReportFile, CannotCreateInAMissingFolderOrOverAFolder) {
+TEST_F(ReportFile, CannotCreateInAMissingFolderOrOverAFolderOrThroughALinkLoop) {
     fs::create_directory(dir / "sub");
     WriteBytes(dir / "sub" / "inside.txt", previous);
+    fs::create_symlink("loop-b", dir / "sub" / "loop-a");
+    fs::create_symlink("loop-a", dir / "sub" / "loop-b");
     const struct {
         fs::path path;
         std::string reason;
     } cases[] = {
         {dir / "missing" / "Диагноз.txt", "No such file or directory"},
         {dir / "sub", "Is a directory"},
+        {dir / "sub" / "loop-a", "Too many levels of symbolic links"},
     };
     for (const auto &c : cases) {
         const WriteResult result = WriteReportFile(lines, c.path);
@@ -239,7 +242,8 @@ TEST_F(ReportFile, CannotCreateInAMissingFolderOrOverAFolder) {
     }
     EXPECT_TRUE(fs::is_directory(dir / "sub"));
     EXPECT_EQ(Listing(dir), std::set<std::string>{"sub"});
-    EXPECT_EQ(Listing(dir / "sub"), std::set<std::string>{"inside.txt"});
+    EXPECT_EQ(Listing(dir / "sub"), (std::set<std::string>{"inside.txt", "loop-a", "loop-b"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "sub" / "loop-a"));
     EXPECT_EQ(ReadAll(dir / "sub" / "inside.txt"), previous);
 }
 
@@ -318,7 +322,8 @@ TEST_F(ReportFile, RelativePathIsReportedInFull) {
         if (::chdir(dir.c_str()) != 0)
             std::abort();
     };
-    const WriteResult failed = WriteInChild(lines, "missing/Диагноз.txt", enterDir, false);
+    const WriteResult failed =
+        WriteInChild(lines, "./missing/../missing/Диагноз.txt", enterDir, false);
     EXPECT_EQ(failed.message,
               CannotCreate(dir / "missing" / "Диагноз.txt", "No such file or directory"));
     const WriteResult saved = WriteInChild(lines, "Диагноз.txt", enterDir, false);
