@@ -105,7 +105,7 @@ WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
     if (exists && !S_ISREG(existing.st_mode))
         return WriteDirect(target, shown, bytes);
     // Replacing by rename would sidestep a read-only file's protection.
-    if (exists && ::access(target.c_str(), W_OK) != 0)
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return CannotCreate(shown, errno);
 
     // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
