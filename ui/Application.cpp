@@ -58,7 +58,7 @@ void ConfigureApplication(QApplication &app) {
     QApplication::setApplicationName(ToQString(ApplicationTitle));
     QApplication::setApplicationVersion(ToQString(Version));
     QApplication::setOrganizationName(ToQString(AuthorName));
-    QApplication::setDesktopFileName(QStringLiteral("pocherkon"));
+    QApplication::setDesktopFileName(ToQString(ApplicationId));
     // The menu bar stays inside the main window, so the client area is the
     // same on every desktop; asking the desktop for a global menu bar would
     // also cost a session-bus connection at start-up.

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "Guidance.h"
 #include "LocaleNames.h"
 #include "RadioGroup.h"
 #include "Text.h"
@@ -232,11 +233,11 @@ void TForm1::showEvent(QShowEvent *event) {
 
 void TForm1::N2Click() { Apply(DefaultSelection()); }
 
-void TForm1::N3Click() {}
+void TForm1::N3Click() { Guidance::ShowAbout(this); }
 
-void TForm1::N4Click() {}
+void TForm1::N4Click() { Guidance::ShowSource(this); }
 
-void TForm1::N5Click() {}
+void TForm1::N5Click() { Guidance::ShowWalkthrough(this); }
 
 void TForm1::N6Click() {
     if (const ExitProcessFunction &function = ExitProcess()) {
@@ -258,6 +259,6 @@ void TForm1::N7Click() {
     Dialogs::exec(*Form2);
 }
 
-void TForm1::N8Click() {}
+void TForm1::N8Click() { Guidance::ShowNeeded(this); }
 
 } // namespace pocherkon
