@@ -6,6 +6,7 @@
 #include "RadioGroup.h"
 #include "captions.h"
 #include "config.h"
+#include "messages.h"
 #include "model.h"
 
 #include <QCheckBox>
@@ -61,6 +62,7 @@ class X11WindowsTest : public QObject {
 private slots:
     void initTestCase();
     void titlesAndScreenshots();
+    void informationBoxScreenshots();
 };
 
 void X11WindowsTest::initTestCase() {
@@ -110,6 +112,54 @@ void X11WindowsTest::titlesAndScreenshots() {
     QCOMPARE(reportTitle, ToQString(kReportWindowCaption));
     QVERIFY2(QFileInfo(reportShot).size() > 0, qPrintable(reportShot));
     qInfo().noquote() << "screenshots:" << mainShot << reportShot;
+}
+
+// The about box and the walkthrough's widest box, shown for real.
+void X11WindowsTest::informationBoxScreenshots() {
+    Forms forms;
+    TForm1 &form = *Form1;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    struct Shot {
+        QString title;
+        QString file;
+    };
+    const auto photograph = [](Shot *shot, const QString &name) {
+        return [shot, name](QDialog &dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, shot, name] {
+                if (QTest::qWaitForWindowExposed(&dialog)) {
+                    Settle();
+                    shot->title = ServerTitle(dialog);
+                    shot->file = Screenshot(dialog, name);
+                }
+                dialog.close();
+            });
+            QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-1); }); // never hang
+            return dialog.exec();
+        };
+    };
+    const auto pass = [](QDialog &) { return static_cast<int>(QMessageBox::Ok); };
+
+    DialogScript script;
+    Shot about;
+    script.then(photograph(&about, QStringLiteral("about-box.png")));
+    form.N3->trigger();
+    QCOMPARE(about.title, ToQString(kAboutCaption));
+    QVERIFY2(QFileInfo(about.file).size() > 0, qPrintable(about.file));
+
+    // Step 10 ("ШАГ 9") has the walkthrough's longest line.
+    Shot step;
+    const std::size_t steps = WalkthroughSteps().size();
+    for (std::size_t i = 0; i < steps; ++i)
+        script.then(i == 9 ? photograph(&step, QStringLiteral("walkthrough-box.png"))
+                           : DialogScript::Step(pass));
+    form.N5->trigger();
+    QCOMPARE(script.pending(), std::size_t{0});
+    QVERIFY(script.unexpected.isEmpty());
+    QCOMPARE(step.title, ToQString(WalkthroughSteps()[9].caption));
+    QVERIFY2(QFileInfo(step.file).size() > 0, qPrintable(step.file));
+    qInfo().noquote() << "screenshots:" << about.file << step.file;
 }
 
 POCHERKON_UI_TEST_MAIN(X11WindowsTest)
