@@ -149,31 +149,29 @@ WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
 
 #else // _WIN32
 
+// Opens, empties and writes the target in place.
+WriteResult WriteDirect(const fs::path &target, const std::string &shownPath,
+                        std::string_view bytes) {
+    std::ofstream direct(target, std::ios::binary | std::ios::trunc);
+    if (!direct)
+        return CannotCreate(shownPath, errno);
+    direct.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    direct.flush();
+    return direct ? WriteResult{} : Failure(std::string(kStreamWriteError));
+}
+
 WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
-    // Shown as the system would show a full path; the file itself is reached
-    // through the path as given, since ".." after a link is not lexical.
+    // Shown as the system would show a full path.
     const std::string shown = full.lexically_normal().string();
     std::error_code ec;
-    if (fs::exists(full, ec) && !fs::is_regular_file(full, ec)) {
-        std::ofstream direct(full, std::ios::binary | std::ios::trunc);
-        if (!direct)
-            return CannotCreate(shown, errno);
-        direct.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        direct.flush();
-        return direct ? WriteResult{} : Failure(std::string(kStreamWriteError));
-    }
+    if (fs::exists(full, ec) && !fs::is_regular_file(full, ec))
+        return WriteDirect(full, shown, bytes);
     fs::path temp = full;
     temp += ".tmp~";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            std::ofstream direct(full, std::ios::binary | std::ios::trunc);
-            if (!direct)
-                return CannotCreate(shown, errno);
-            direct.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            direct.flush();
-            return direct ? WriteResult{} : Failure(std::string(kStreamWriteError));
-        }
+        if (!out)
+            return WriteDirect(full, shown, bytes);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
