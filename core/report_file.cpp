@@ -161,8 +161,9 @@ WriteResult WriteDirect(const fs::path &target, const std::string &shownPath,
 }
 
 WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
-    // Shown as the system would show a full path.
-    const std::string shown = full.lexically_normal().string();
+    // Shown as the system would show a full path, in UTF-8 like every text.
+    const std::u8string name = full.lexically_normal().u8string();
+    const std::string shown(name.begin(), name.end());
     std::error_code ec;
     if (fs::exists(full, ec) && !fs::is_regular_file(full, ec))
         return WriteDirect(full, shown, bytes);
