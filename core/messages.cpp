@@ -57,7 +57,7 @@ MessageText SourceMessage() { return {"Источник вдохновения",
 std::vector<std::string> AboutLines() {
     return {
         std::string(ApplicationTitle) + " " + std::string(Version),
-        "Инструмент для исследования почерка",
+        std::string(Description),
         "",
         "Автор: " + std::string(AuthorName),
         "E-mail: " + std::string(ContactEmail),
