@@ -161,6 +161,22 @@ private slots:
         CompareBox(seen[0], caption, text);
     }
 
+    // Quotes, tags and leading spaces reach the box as they are.
+    void informationTextIsNotMarkup() {
+        Forms forms;
+        DialogScript script;
+        BoxSeen seen;
+        script.thenBox(&seen, QMessageBox::Ok);
+        const QString text = QStringLiteral("\"<b>кавычки</b>\"\n   отступ");
+        Dialogs::showInformation(Form1, QStringLiteral("Заголовок"), text);
+        QCOMPARE(seen.title, QStringLiteral("Заголовок"));
+        QCOMPARE(seen.text, text);
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(seen.format, Qt::PlainText);
+        QCOMPARE(seen.parent, static_cast<QWidget *>(Form1));
+    }
+
     // While a box is up, the application's other windows take no input.
     void boxesAreApplicationModal() {
         Forms forms;

@@ -121,7 +121,6 @@ private slots:
     void missingFolderReturnsToTheDialog();
     void failedSaveShowsTheErrorBox();
     void modalDisplayKeysAndFocus();
-    void informationBoxThroughTheSeam();
 
 private:
     std::unique_ptr<Forms> forms_;
@@ -397,20 +396,6 @@ void ReportWindowTest::modalDisplayKeysAndFocus() {
     QCOMPARE(first.focus, form.Memo1);
     QCOMPARE(second.focus, form.Button2);
     QCOMPARE(form.pos(), QPoint(100, 120));
-}
-
-void ReportWindowTest::informationBoxThroughTheSeam() {
-    DialogScript script;
-    BoxSeen seen;
-    script.thenBox(&seen, QMessageBox::Ok);
-    const QString text = QStringLiteral("\"<b>кавычки</b>\"\n   отступ");
-    Dialogs::showInformation(Form1, QStringLiteral("Заголовок"), text);
-    QCOMPARE(seen.title, QStringLiteral("Заголовок"));
-    QCOMPARE(seen.text, text);
-    QCOMPARE(seen.icon, QMessageBox::NoIcon);
-    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(seen.format, Qt::PlainText);
-    QCOMPARE(seen.parent, Form1);
 }
 
 POCHERKON_UI_TEST_MAIN(ReportWindowTest)
