@@ -2,9 +2,12 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "Geometry.h"
 #include "Main.h"
 #include "Text.h"
 #include "captions.h"
+#include "layout.h"
+#include "placement.h"
 #include "report_file.h"
 
 #include <QDir>
@@ -28,10 +31,6 @@ namespace pocherkon {
 TForm2 *Form2 = nullptr;
 
 namespace {
-
-constexpr int kClientWidth = 582;
-constexpr int kClientHeight = 470;
-constexpr QPoint kFirstPosition(473, 352); // outer top-left corner
 
 std::filesystem::path ToPath(const QString &fileName) {
 #ifdef _WIN32
@@ -114,11 +113,11 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFont(FormFont());
-    setFixedSize(kClientWidth, kClientHeight);
-    move(kFirstPosition);
+    setFixedSize(ToQSize(kForm2ClientSize));
+    move(ToQPoint(kForm2FirstPosition));
 
     Memo1 = new QPlainTextEdit(this);
-    Memo1->setGeometry(8, 8, 569, 425);
+    Memo1->setGeometry(ToQRect(kMemo1Place.rect));
     Memo1->setReadOnly(true);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -127,9 +126,9 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     Memo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
     Button1 = new QPushButton(PlainCaption(kButton1Caption), this);
-    Button1->setGeometry(504, 440, 75, 25);
+    Button1->setGeometry(ToQRect(kButton1Place.rect));
     Button2 = new QPushButton(PlainCaption(kButton2Caption), this);
-    Button2->setGeometry(400, 440, 99, 25);
+    Button2->setGeometry(ToQRect(kButton2Place.rect));
     // Neither is a default button: Enter presses only the focused one.
     for (QPushButton *button : {Button1, Button2}) {
         button->setAutoDefault(false);
@@ -201,11 +200,9 @@ void TForm2::KeepOnMainWindowScreen() {
     QScreen *current = QGuiApplication::screenAt(frameGeometry().topLeft());
     if (!target || !current || current == target)
         return;
-    const QRect area = target->geometry();
-    const QSize outer = frameGeometry().size();
-    QPoint place = area.topLeft() + (pos() - current->geometry().topLeft());
-    place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - outer.width())));
-    place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - outer.height())));
+    const QPoint place = ToQPoint(MoveToMonitor(
+        FromQRect(current->geometry()), FromQRect(target->geometry()),
+        FromQRect(target->geometry()), FromQPoint(pos()), FromQSize(frameGeometry().size())));
     move(place);
 }
 

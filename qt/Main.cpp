@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "Geometry.h"
 #include "Guidance.h"
 #include "LocaleNames.h"
 #include "RadioGroup.h"
@@ -9,7 +10,9 @@
 #include "Unit2.h"
 #include "captions.h"
 #include "config.h"
+#include "layout.h"
 #include "model.h"
+#include "placement.h"
 #include "report.h"
 
 #include <QCheckBox>
@@ -30,33 +33,6 @@ namespace pocherkon {
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-// Client area below the menu bar, in pixels at 96 dots per inch.
-constexpr int kClientWidth = 782;
-constexpr int kClientHeight = 479;
-
-struct Place {
-    std::string_view name;
-    QRect rect; // relative to the client area, or for marks to GroupBox1
-};
-
-// Controls in tab order; the marks are visited inside GroupBox1.
-constexpr std::string_view kMarksBox = "GroupBox1";
-const Place kLayout[] = {
-    {"RG1", {8, 8, 201, 121}},      {"RG2", {384, 8, 121, 121}},
-    {"RG3", {512, 8, 145, 121}},    {"RG4", {8, 136, 409, 105}},
-    {"RG5", {8, 248, 169, 145}},    {"RG6", {216, 8, 161, 121}},
-    {"RG7", {8, 400, 241, 73}},     {"RG8", {608, 384, 169, 89}},
-    {"RG9", {608, 272, 169, 105}},  {kMarksBox, {256, 384, 345, 89}},
-    {"RG11", {664, 8, 113, 121}},   {"RG12", {608, 136, 169, 129}},
-    {"RG13", {184, 272, 417, 105}}, {"RG14", {424, 136, 177, 129}},
-};
-const Place kMarksLayout[] = {
-    {"B1", {8, 16, 321, 17}},
-    {"B2", {8, 32, 329, 17}},
-    {"B3", {8, 48, 321, 17}},
-    {"B4", {8, 64, 321, 17}},
-};
 
 struct GroupMember {
     std::string_view name;
@@ -112,7 +88,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent) {
     CreateControls();
     // The size never changes: no frame dragging, and maximising cannot
     // enlarge it either.
-    setFixedSize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+    setFixedSize(kForm1ClientSize.width, kForm1ClientSize.height + MainMenu1->sizeHint().height());
     // First focus: the chosen option of the first group.
     RG1->button(RG1->itemIndex())->setFocus();
 }
@@ -157,23 +133,23 @@ void TForm1::CreateMenu() {
 // Created in tab order, which Qt takes as the focus chain.
 void TForm1::CreateControls() {
     auto *client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
+    client->setFixedSize(ToQSize(kForm1ClientSize));
     setCentralWidget(client);
 
-    for (const Place &place : kLayout) {
-        if (place.name == kMarksBox) {
+    for (const ControlPlace &place : Form1Layout()) {
+        if (place.name == kMarksBoxName) {
             GroupBox1 = new QGroupBox(ToQString(kMarksCaption), client);
             GroupBox1->setObjectName(ToQString(place.name));
-            GroupBox1->setGeometry(place.rect);
+            GroupBox1->setGeometry(ToQRect(place.rect));
             // A style that draws the caption above the frame rather than on
             // it moves the marks down by as much.
             const int shift =
-                std::max(0, GroupBoxContents(*GroupBox1).top() - kMarksLayout[0].rect.top() + 1);
-            for (const Place &markPlace : kMarksLayout) {
+                std::max(0, GroupBoxContents(*GroupBox1).top() - MarksLayout()[0].rect.top + 1);
+            for (const ControlPlace &markPlace : MarksLayout()) {
                 const MarkModel *mark = FindMark(markPlace.name);
                 auto *box = new QCheckBox(PlainCaption(mark->caption), GroupBox1);
                 box->setObjectName(ToQString(markPlace.name));
-                box->setGeometry(markPlace.rect.translated(0, shift));
+                box->setGeometry(ToQRect(markPlace.rect).translated(0, shift));
                 this->*MarkMemberOf(markPlace.name) = box;
             }
             continue;
@@ -184,7 +160,7 @@ void TForm1::CreateControls() {
             items.append(PlainCaption(option));
         auto *radioGroup = new TRadioGroup(ToQString(group->caption), items, client);
         radioGroup->setObjectName(ToQString(place.name));
-        radioGroup->setGeometry(place.rect);
+        radioGroup->setGeometry(ToQRect(place.rect));
         radioGroup->setItemIndex(group->defaultIndex);
         this->*GroupMemberOf(place.name) = radioGroup;
     }
@@ -223,10 +199,8 @@ void TForm1::showEvent(QShowEvent *event) {
     if (!placed_) {
         // Centred once, on the whole desktop (all screens together).
         placed_ = true;
-        const QRect desktop = screen()->virtualGeometry();
-        const QSize outer = frameGeometry().size();
-        move(std::max(0, (desktop.width() - outer.width()) / 2),
-             std::max(0, (desktop.height() - outer.height()) / 2));
+        move(ToQPoint(CentreOnDesktop(FromQRect(screen()->virtualGeometry()),
+                                      FromQSize(frameGeometry().size()))));
     }
     QMainWindow::showEvent(event);
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+// What the platform files of the report writer share.
+
+#include "report_file.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pocherkon::detail {
+
+inline constexpr std::string_view kStreamWriteError = "Stream write error";
+
+inline WriteResult Failure(std::string message) { return WriteResult{false, std::move(message)}; }
+
+// "Cannot create file "<shown path>". <description>", the description
+// trimmed of its trailing spaces, line breaks and full stops.
+WriteResult CannotCreate(std::string_view shownPath, std::string_view description);
+
+// Writes the encoded report to the file named by an absolute path.
+WriteResult WriteFile(const std::filesystem::path &full, std::string_view bytes);
+
+} // namespace pocherkon::detail

@@ -1,0 +1,63 @@
+#include "placement.h"
+
+#include <gtest/gtest.h>
+
+namespace pocherkon {
+namespace {
+
+TEST(Placement, CentreOnDesktop) {
+    struct Case {
+        Rect desktop;
+        Point expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, {565, 273}},
+        {{0, 0, 3840, 1080}, {1525, 273}}, // two monitors side by side
+        {{0, 0, 790, 533}, {0, 0}},
+        {{0, 0, 640, 480}, {0, 0}},            // smaller than the window: never negative
+        {{-1920, 0, 3840, 1080}, {1525, 273}}, // only the size counts
+        {{0, 0, 1366, 768}, {288, 117}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CentreOnDesktop(c.desktop, kForm1OuterSize), c.expected)
+            << c.desktop.width << "x" << c.desktop.height;
+}
+
+TEST(Placement, KeepInsideMovesLeftAndUpJustEnough) {
+    const Size report{590, 503};
+    struct Case {
+        Rect area;
+        Point wanted;
+        Point expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1050}, {473, 352}, {473, 352}},     // fits: stays
+        {{0, 0, 1366, 740}, {473, 352}, {473, 237}},      // moved up only
+        {{0, 0, 1024, 740}, {473, 352}, {434, 237}},      // left and up
+        {{0, 0, 500, 400}, {473, 352}, {0, 0}},           // too small: top-left
+        {{0, 30, 1024, 738}, {473, 352}, {434, 265}},     // panel at the top
+        {{1920, 0, 1280, 1024}, {100, 100}, {1920, 100}}, // left of the area: moved right
+        {{0, 0, 1063, 855}, {473, 352}, {473, 352}},      // exactly fits
+    };
+    for (const Case &c : cases) {
+        const Point placed = KeepInside(c.area, c.wanted, report);
+        EXPECT_EQ(placed, c.expected) << c.area.width << "x" << c.area.height;
+    }
+}
+
+TEST(Placement, MoveToMonitorKeepsTheOffsetAndFits) {
+    const Rect left{0, 0, 1920, 1080};
+    const Rect right{1920, 0, 1280, 1024};
+    const Size report{590, 503};
+    // Same offset from the monitor's corner where it fits.
+    EXPECT_EQ(MoveToMonitor(right, left, left, {1920 + 473, 352}, report), (Point{473, 352}));
+    // Shifted left and up on a smaller monitor.
+    EXPECT_EQ(MoveToMonitor(left, right, right, {1500, 700}, report),
+              (Point{1920 + 1280 - 590, 1024 - 503}));
+    EXPECT_TRUE(Contains(right, {1920, 0}));
+    EXPECT_FALSE(Contains(right, {1919, 0}));
+    EXPECT_FALSE(Contains(right, {1920 + 1280, 10}));
+}
+
+} // namespace
+} // namespace pocherkon
