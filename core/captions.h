@@ -34,5 +34,11 @@ inline constexpr std::string_view kReportDefaultExtension = "txt";
 inline constexpr std::string_view kCreateFilePrompt = "Файл «%1» не существует.\nСоздать его?";
 inline constexpr std::string_view kMissingFolderWarning =
     "Папка «%1» не существует.\nПроверьте путь и повторите попытку.";
+// The dialog would read a name holding a double quote as a list of names.
+inline constexpr std::string_view kQuoteInNameWarning =
+    "Имя файла «%1» содержит двойную кавычку (\").\nТакое имя сохранить нельзя: введите имя без "
+    "кавычек.";
+inline constexpr std::string_view kUnreadableNameWarning =
+    "Имя файла «%1» не удалось разобрать.\nВведите другое имя.";
 
 } // namespace pocherkon

@@ -17,6 +17,7 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -70,12 +71,44 @@ private:
     QString name_;
 };
 
+// The name field's text; empty for a native dialog, which has none.
+QString TypedName(const QFileDialog &dialog) {
+    const auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    return edit ? edit->text() : QString();
+}
+
+// Whether the file the dialog settled on carries the name that was typed,
+// allowing for the extension the dialog adds.
+bool IsTheTypedName(const QFileInfo &chosen, const QString &typed, const QString &suffix) {
+    if (typed.isEmpty())
+        return true; // chosen in a native dialog, which reports names as they are
+    const QString name = QFileInfo(typed).fileName();
+    return chosen.fileName() == name || chosen.fileName() == name + u'.' + suffix;
+}
+
+// Qt's dialog reads '"' as quoting a list of names ("a" "b"), so a name
+// holding one would be taken for another file. It is refused while the
+// dialog stays open.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QString typed = TypedName(*this);
+        if (typed.contains(u'"')) {
+            Dialogs::showWarning(this, ToQString(kQuoteInNameWarning).arg(typed));
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 TSaveDialog::TSaveDialog() : FileName(ToQString(kReportFileName)) {}
 
 bool TSaveDialog::Execute(QWidget *parent) {
-    QFileDialog dialog(parent);
+    SaveFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QString pattern = ToQString(kReportFilterPattern);
@@ -92,14 +125,23 @@ bool TSaveDialog::Execute(QWidget *parent) {
         if (chosen.isEmpty())
             return false;
         const QFileInfo file(chosen.first());
+        // Never a file other than the one typed: the dialog's reading of the
+        // name field is checked against the field itself.
+        const QString typed = TypedName(dialog);
+        if (!IsTheTypedName(file, typed, dialog.defaultSuffix())) {
+            const auto warning =
+                typed.contains(u'"') ? kQuoteInNameWarning : kUnreadableNameWarning;
+            Dialogs::showWarning(parent, ToQString(warning).arg(typed));
+            continue;
+        }
         const QString folder = QDir::toNativeSeparators(file.absolutePath());
         if (!QFileInfo(file.absolutePath()).isDir()) {
             Dialogs::showWarning(parent, ToQString(kMissingFolderWarning).arg(folder));
             continue;
         }
         const QString path = QDir::toNativeSeparators(file.absoluteFilePath());
-        if (!file.exists() && !file.isSymLink() &&
-            !Dialogs::askYesNo(parent, ToQString(kCreateFilePrompt).arg(path)))
+        // A dangling link counts as missing: the file it names is created.
+        if (!file.exists() && !Dialogs::askYesNo(parent, ToQString(kCreateFilePrompt).arg(path)))
             continue;
         FileName = file.absoluteFilePath();
         return true;

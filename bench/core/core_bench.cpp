@@ -1,5 +1,6 @@
 // ComposeReport against copying the lines it returns, and saving a report
-// against the least any durable save must do: open, write, fsync, close.
+// (by replacement, and in place for a file with a second hard link) against
+// the least any durable save must do: open, write, fsync, close.
 #include "model.h"
 #include "report.h"
 #include "report_file.h"
@@ -67,6 +68,29 @@ void BM_SaveReport(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_SaveReport)->UseRealTime();
+
+// A second name makes every save write the file in place: reserve, read the
+// bytes to be overwritten, overwrite, fsync.
+void BM_SaveReportInPlace(benchmark::State &state) {
+    const ReportLines lines = ComposeReport(DefaultSelection(), kWhen, RussianNames());
+    const fs::path path = BenchDir() / "in-place.txt";
+    const fs::path other = BenchDir() / "in-place, second name.txt";
+    fs::remove(path);
+    fs::remove(other);
+    if (!WriteReportFile(lines, path).ok) {
+        state.SkipWithError("first save failed");
+        return;
+    }
+    fs::create_hard_link(path, other);
+    for (auto _ : state) {
+        const WriteResult result = WriteReportFile(lines, path);
+        if (!result.ok) {
+            state.SkipWithError(result.message.c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SaveReportInPlace)->UseRealTime();
 
 void BM_PlainWriteFsync(benchmark::State &state) {
     const auto bytes =

@@ -1,13 +1,16 @@
 #include "model.h"
 #include "report.h"
 #include "report_file.h"
+#include "report_file_detail.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,10 +18,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,26 +207,6 @@ TEST_F(ReportFile, WritesThroughASymbolicLink) {
     EXPECT_EQ(Listing(dir / "real"), (std::set<std::string>{"later.txt", "report.txt"}));
 }
 
-// A named pipe stands for any target that is no regular file (a device, say):
-// it must be written into, not replaced by a new file.
-TEST_F(ReportFile, WritesDirectlyToATargetThatIsNoRegularFile) {
-    const fs::path fifo = dir / "pipe";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    ASSERT_LT(bytes.size(), 65536u); // fits the pipe's buffer, so the writer cannot block
-
-    const WriteResult result = WriteReportFile(lines, fifo);
-    EXPECT_TRUE(result.ok) << result.message;
-    std::string received(bytes.size() + 1, '\0');
-    const ssize_t n = ::read(reader, received.data(), received.size());
-    ::close(reader);
-    received.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    EXPECT_EQ(received, bytes);
-    EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(Listing(dir), std::set<std::string>{"pipe"});
-}
-
 TEST_F(ReportFile, CannotCreateInAMissingFolderOrOverAFolderOrThroughALinkLoop) {
     fs::create_directory(dir / "sub");
     WriteBytes(dir / "sub" / "inside.txt", previous);
@@ -329,6 +314,471 @@ TEST_F(ReportFile, RelativePathIsReportedInFull) {
     const WriteResult saved = WriteInChild(lines, "Диагноз.txt", enterDir, false);
     EXPECT_TRUE(saved.ok) << saved.message;
     EXPECT_EQ(ReadAll(dir / "Диагноз.txt"), bytes);
+}
+
+// ---- Saving where replacing the file is impossible, wrong or risky -------
+
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    bool operator==(const FileId &) const = default;
+};
+
+std::optional<FileId> Identify(const fs::path &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino, st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// Fills the file system that holds `file` by appending to it until no block
+// is left.
+void FillBlocks(const fs::path &file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << file;
+    const std::string block(1024, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    // What one block did not take, a smaller write might.
+    while (::write(fd, "f", 1) > 0) {
+    }
+    ::close(fd);
+}
+
+// Uses up the inodes of the file system that holds `folder`.
+void FillInodes(const fs::path &folder) {
+    for (int i = 0;; ++i) {
+        const fs::path name = folder / ("inode-" + std::to_string(i));
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            ASSERT_EQ(errno, ENOSPC) << name;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+// A reader that waits until something arrives in the pipe and then goes
+// away without reading, with the pipe's buffer at its smallest.
+pid_t ReaderThatLeaves(const fs::path &fifo) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const bool ok = fd >= 0 && ::fcntl(fd, F_SETPIPE_SZ, 4096) >= 0;
+        if (::write(ready[1], ok ? "1" : "0", 1) != 1 || !ok)
+            ::_exit(1);
+        pollfd in{fd, POLLIN, 0};
+        ::poll(&in, 1, 10000);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char answer = '0';
+    const bool ready1 = pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == '1';
+    ::close(ready[0]);
+    return ready1 ? pid : -1;
+}
+
+enum class Outcome {
+    Replaced, // saved: a new file took the old one's place
+    InPlace,  // saved into the same file, owner and permissions kept
+    Kept,     // failed: the old file is byte for byte as it was, or still absent
+    Piped,    // sent into a pipe
+};
+
+class Saving;
+
+ReportLines Thrice(const ReportLines &lines) {
+    ReportLines three;
+    for (int i = 0; i < 3; ++i)
+        three.insert(three.end(), lines.begin(), lines.end());
+    return three;
+}
+
+// What a case has set up.
+struct Scene {
+    explicit Scene(fs::path chosen) : target(std::move(chosen)) {}
+
+    fs::path target;             // the name the user chose
+    std::string skip;            // why the case cannot run on this machine
+    std::function<void()> check; // what else must hold afterwards
+};
+
+struct SaveCase {
+    const char *name;
+    std::function<Scene(Saving &)> setup;
+    bool unprivileged;  // saved as "nobody" when the suite runs as root
+    const char *reason; // nullptr: saved; "" : "Stream write error"; else "Cannot create file"
+    Outcome outcome;
+    unsigned seconds = 10; // the save is stopped after this long
+};
+
+void PrintTo(const SaveCase &c, std::ostream *os) { *os << c.name; }
+
+class Saving : public ReportFile, public ::testing::WithParamInterface<SaveCase> {
+public:
+    using ReportFile::dir;
+    using ReportFile::previous;
+
+    // Three reports in one: more than a page, so that it needs more room
+    // than a short old file and more than a pipe's smallest buffer, and
+    // still less than `previous`.
+    const ReportLines report = Thrice(lines);
+    const std::string expected = ExpectedBytes(report);
+
+    // Reasons for skipping, or "" when the file system is in place.
+    std::string MountTmpfs(const fs::path &at, const char *size) {
+        fs::create_directory(at);
+        const std::string options = std::string("size=") + size + ",mode=0755";
+        if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return "cannot mount a tmpfs (needs root or CAP_SYS_ADMIN): " +
+                   std::string(std::strerror(errno));
+        mounts_.push_back(at);
+        return {};
+    }
+
+    // A 256 KiB ext2 image with 1 KiB blocks, 32 inodes and no blocks kept
+    // back for root, mounted through a loop device.
+    std::string MountExt2(const fs::path &at) {
+        const fs::path image = dir / (at.filename().string() + ".img");
+        fs::create_directory(at);
+        const std::string make =
+            "mkfs.ext2 -q -F -m 0 -b 1024 -N 32 '" + image.string() + "' 256 >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return "mkfs.ext2 failed (is e2fsprogs installed?)";
+        const std::string mount =
+            "mount -o loop '" + image.string() + "' '" + at.string() + "' >/dev/null 2>&1";
+        if (std::system(mount.c_str()) != 0)
+            return "cannot mount a loop image (needs root and loop devices)";
+        mounts_.push_back(at);
+        return {};
+    }
+
+    std::string BindMount(const fs::path &from, const fs::path &onto) {
+        if (::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "cannot bind-mount a file (needs root or CAP_SYS_ADMIN): " +
+                   std::string(std::strerror(errno));
+        mounts_.push_back(onto);
+        return {};
+    }
+
+    static std::string NeedsRoot() {
+        return ::geteuid() == 0 ? std::string() : "needs root to own a file as another user";
+    }
+
+    void TearDown() override {
+        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
+            if (::umount2(it->c_str(), 0) != 0)
+                ::umount2(it->c_str(), MNT_DETACH);
+        ReportFile::TearDown();
+    }
+
+private:
+    std::vector<fs::path> mounts_;
+};
+
+const std::string kOld = "прежний отчёт\r\n";
+
+const SaveCase kSaveCases[] = {
+    {"FullTmpfsExistingFile",
+     [](Saving &t) {
+         Scene s{t.dir / "full" / "report.txt"};
+         s.skip = t.MountTmpfs(t.dir / "full", "64k");
+         if (s.skip.empty()) {
+             WriteBytes(s.target, t.previous);
+             FillBlocks(t.dir / "full" / "filler");
+         }
+         return s;
+     },
+     false, "", Outcome::Kept},
+    {"FullTmpfsNewFile",
+     [](Saving &t) {
+         Scene s{t.dir / "full" / "report.txt"};
+         s.skip = t.MountTmpfs(t.dir / "full", "64k");
+         if (s.skip.empty())
+             FillBlocks(t.dir / "full" / "filler");
+         return s;
+     },
+     false, "", Outcome::Kept},
+    // ext2 reserves no space ahead: the longer text is first written past
+    // the old end.
+    {"NoFreeInodesShorterFile",
+     [](Saving &t) {
+         Scene s{t.dir / "ext2" / "report.txt"};
+         s.skip = t.MountExt2(t.dir / "ext2");
+         if (s.skip.empty()) {
+             WriteBytes(s.target, kOld);
+             FillInodes(t.dir / "ext2");
+         }
+         return s;
+     },
+     false, nullptr, Outcome::InPlace},
+    {"NoFreeInodesNoBlocksShorterFile",
+     [](Saving &t) {
+         Scene s{t.dir / "ext2" / "report.txt"};
+         s.skip = t.MountExt2(t.dir / "ext2");
+         if (s.skip.empty()) {
+             WriteBytes(s.target, kOld);
+             WriteBytes(t.dir / "ext2" / "filler", "");
+             FillInodes(t.dir / "ext2");
+             FillBlocks(t.dir / "ext2" / "filler");
+         }
+         return s;
+     },
+     false, "", Outcome::Kept},
+    {"NoFreeInodesNoBlocksLongerFile",
+     [](Saving &t) {
+         Scene s{t.dir / "ext2" / "report.txt"};
+         s.skip = t.MountExt2(t.dir / "ext2");
+         if (s.skip.empty()) {
+             WriteBytes(s.target, t.previous);
+             WriteBytes(t.dir / "ext2" / "filler", "");
+             FillInodes(t.dir / "ext2");
+             FillBlocks(t.dir / "ext2" / "filler");
+         }
+         return s;
+     },
+     false, nullptr, Outcome::InPlace},
+    {"NoFreeInodesNewFile",
+     [](Saving &t) {
+         Scene s{t.dir / "ext2" / "report.txt"};
+         s.skip = t.MountExt2(t.dir / "ext2");
+         if (s.skip.empty())
+             FillInodes(t.dir / "ext2");
+         return s;
+     },
+     false, "No space left on device", Outcome::Kept},
+    // "." + name + ".XXXXXX" would pass the 255-byte limit; the name is cut
+    // inside the temporary one, between two Cyrillic letters.
+    {"NameOf255Bytes",
+     [](Saving &t) {
+         std::string name;
+         for (int i = 0; i < 125; ++i)
+             name += "Д";
+         name += "a.txt";
+         Scene s{t.dir / name};
+         WriteBytes(s.target, t.previous);
+         return s;
+     },
+     false, nullptr, Outcome::Replaced},
+    // As root the folder belongs to root and the file to "nobody", who
+    // saves; otherwise the folder's mode keeps the user out of it.
+    {"ReadOnlyFolderWritableFile",
+     [](Saving &t) {
+         const fs::path folder = t.dir / "ro";
+         Scene s{folder / "report.txt"};
+         fs::create_directory(folder);
+         WriteBytes(s.target, t.previous);
+         HandToChildUser(s.target);
+         fs::permissions(folder, fs::perms(::geteuid() == 0 ? 0755 : 0555));
+         return s;
+     },
+     true, nullptr, Outcome::InPlace},
+    {"ReadOnlyFolderWritableFileDiskFull",
+     [](Saving &t) {
+         const fs::path folder = t.dir / "full" / "ro";
+         Scene s{folder / "report.txt"};
+         s.skip = t.MountTmpfs(t.dir / "full", "64k");
+         if (s.skip.empty()) {
+             fs::create_directory(folder);
+             WriteBytes(s.target, kOld);
+             HandToChildUser(s.target);
+             FillBlocks(t.dir / "full" / "filler");
+         }
+         return s;
+     },
+     true, "", Outcome::Kept},
+    // A writable file of root's in a folder anyone may write, saved by
+    // "nobody": the rename is not allowed, nor is giving a new file to root.
+    {"StickyFolderAnotherUsersFile",
+     [](Saving &t) {
+         const fs::path folder = t.dir / "sticky";
+         Scene s{folder / "report.txt"};
+         s.skip = Saving::NeedsRoot();
+         fs::create_directory(folder);
+         fs::permissions(folder, fs::perms(01777));
+         WriteBytes(s.target, kOld);
+         fs::permissions(s.target, fs::perms(0666));
+         return s;
+     },
+     true, nullptr, Outcome::InPlace},
+    {"HardLinkedFile",
+     [](Saving &t) {
+         Scene s{t.dir / "report.txt"};
+         WriteBytes(s.target, t.previous);
+         fs::create_hard_link(s.target, t.dir / "other name.txt");
+         s.check = [&t] { EXPECT_EQ(ReadAll(t.dir / "other name.txt"), t.expected); };
+         return s;
+     },
+     false, nullptr, Outcome::InPlace},
+    // Renaming over a mount point is refused (EBUSY).
+    {"FileMountedOver",
+     [](Saving &t) {
+         Scene s{t.dir / "mounted.txt"};
+         WriteBytes(s.target, kOld);
+         WriteBytes(t.dir / "source.txt", kOld);
+         s.skip = t.BindMount(t.dir / "source.txt", s.target);
+         s.check = [&t] { EXPECT_EQ(ReadAll(t.dir / "source.txt"), t.expected); };
+         return s;
+     },
+     false, nullptr, Outcome::InPlace},
+    {"FifoWithoutReader",
+     [](Saving &t) {
+         Scene s{t.dir / "pipe"};
+         EXPECT_EQ(::mkfifo(s.target.c_str(), 0644), 0);
+         return s;
+     },
+     false, "No such device or address", Outcome::Kept, 1},
+    {"FifoWithReader",
+     [](Saving &t) {
+         Scene s{t.dir / "pipe"};
+         EXPECT_EQ(::mkfifo(s.target.c_str(), 0644), 0);
+         const int reader = ::open(s.target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         EXPECT_GE(reader, 0);
+         EXPECT_LT(t.expected.size(), 65536u); // fits the pipe's buffer
+         s.check = [&t, reader] {
+             std::string received(t.expected.size() + 1, '\0');
+             const ssize_t n = ::read(reader, received.data(), received.size());
+             ::close(reader);
+             received.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+             EXPECT_EQ(received, t.expected);
+         };
+         return s;
+     },
+     false, nullptr, Outcome::Piped},
+    // The reader leaves once the pipe is full: the save ends with an error,
+    // not with the program killed by SIGPIPE or waiting for ever.
+    {"FifoWhoseReaderLeaves",
+     [](Saving &t) {
+         Scene s{t.dir / "pipe"};
+         EXPECT_EQ(::mkfifo(s.target.c_str(), 0644), 0);
+         const pid_t reader = ReaderThatLeaves(s.target);
+         EXPECT_GT(reader, 0);
+         s.check = [reader] {
+             int status = 0;
+             EXPECT_EQ(::waitpid(reader, &status, 0), reader);
+         };
+         return s;
+     },
+     false, "", Outcome::Kept},
+};
+
+TEST_P(Saving, OldFileStaysWholeUnlessTheNewReportIsWrittenCompletely) {
+    const SaveCase &c = GetParam();
+    ASSERT_GT(expected.size(), 4096u);
+    ASSERT_LT(expected.size(), previous.size());
+    const Scene scene = c.setup(*this);
+    if (!scene.skip.empty())
+        GTEST_SKIP() << scene.skip;
+    ASSERT_FALSE(HasFailure());
+    const fs::path folder = scene.target.parent_path();
+    const std::set<std::string> listing = Listing(folder);
+    const bool existed = fs::exists(scene.target);
+    const std::string before =
+        existed && fs::is_regular_file(scene.target) ? ReadAll(scene.target) : "";
+    const auto id = Identify(scene.target);
+
+    const unsigned seconds = c.seconds;
+    const WriteResult result = WriteInChild(
+        report, scene.target, [seconds] { ::alarm(seconds); }, c.unprivileged);
+
+    if (!c.reason) {
+        EXPECT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(result.message, "");
+    } else if (*c.reason == '\0') {
+        EXPECT_EQ(result.message, "Stream write error");
+    } else {
+        EXPECT_EQ(result.message, CannotCreate(scene.target, c.reason));
+    }
+
+    switch (c.outcome) {
+    case Outcome::Replaced:
+        EXPECT_EQ(ReadAll(scene.target), expected);
+        ASSERT_TRUE(id && Identify(scene.target));
+        EXPECT_NE(Identify(scene.target)->ino, id->ino);
+        EXPECT_EQ(Identify(scene.target)->mode, id->mode);
+        EXPECT_EQ(Identify(scene.target)->uid, id->uid);
+        break;
+    case Outcome::InPlace:
+        EXPECT_EQ(ReadAll(scene.target), expected);
+        EXPECT_EQ(Identify(scene.target), id);
+        break;
+    case Outcome::Kept:
+        EXPECT_EQ(fs::exists(scene.target), existed);
+        if (existed) {
+            EXPECT_EQ(Identify(scene.target), id);
+            if (fs::is_regular_file(scene.target)) {
+                EXPECT_EQ(ReadAll(scene.target), before);
+            }
+        }
+        break;
+    case Outcome::Piped:
+        EXPECT_TRUE(fs::is_fifo(scene.target));
+        break;
+    }
+    EXPECT_EQ(Listing(folder), listing) << "no temporary file may be left";
+    if (scene.check)
+        scene.check();
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFileSystems, Saving, ::testing::ValuesIn(kSaveCases),
+                         [](const ::testing::TestParamInfo<SaveCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Where the device fails after the space was reserved, the bytes written
+// over are put back from memory; a device that refuses those writes too
+// keeps what reached it: the start of the new text over the old one, at
+// the old length. A hard link makes the save go in place.
+TEST_F(ReportFile, DeviceErrorAfterReservationEndsInStreamWriteError) {
+    ASSERT_LT(bytes.size(), previous.size());
+    const std::size_t half = bytes.size() / 2;
+    const struct {
+        const char *name;
+        std::string old;
+        detail::InPlaceWriteFault fault;
+        std::string left;
+    } cases[] = {
+        {"fails once, half-way", previous,
+         [](int n, std::size_t size) -> long {
+             return n == 1 ? static_cast<long>(size / 2) : n == 2 ? -EIO : static_cast<long>(size);
+         },
+         previous},
+        {"keeps failing from half-way", previous,
+         [](int n, std::size_t size) -> long {
+             return n == 1 ? static_cast<long>(size / 2) : -EIO;
+         },
+         bytes.substr(0, half) + previous.substr(half)},
+        {"keeps failing, shorter old file", kOld, [](int, std::size_t) -> long { return -EIO; },
+         kOld},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / "report.txt";
+        const fs::path other = dir / "other name.txt";
+        fs::remove(path);
+        fs::remove(other);
+        WriteBytes(path, c.old);
+        fs::create_hard_link(path, other);
+        const auto id = Identify(path);
+
+        detail::gInPlaceWriteFault = c.fault;
+        const WriteResult result = WriteReportFile(lines, path);
+        detail::gInPlaceWriteFault = nullptr;
+
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, "Stream write error");
+        EXPECT_EQ(ReadAll(path), c.left);
+        EXPECT_EQ(ReadAll(other), c.left);
+        EXPECT_EQ(Identify(path), id);
+        EXPECT_EQ(Listing(dir), (std::set<std::string>{"other name.txt", "report.txt"}));
+    }
 }
 
 TEST(ErrorText, FullStopIsAddedAfterCharactersThatSortAfterIt) {

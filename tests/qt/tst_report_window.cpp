@@ -8,10 +8,12 @@
 #include "report.h"
 #include "report_file.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -119,6 +121,8 @@ private slots:
     void nameWithoutExtensionGetsTxt();
     void declinedCreationAndCancelWriteNothing();
     void missingFolderReturnsToTheDialog();
+    void quoteInTypedNameWritesNoOtherFile();
+    void danglingLinkAsksTheCreateQuestion();
     void failedSaveShowsTheErrorBox();
     void modalDisplayKeysAndFocus();
 
@@ -276,6 +280,132 @@ void ReportWindowTest::missingFolderReturnsToTheDialog() {
     QVERIFY(warning.text.contains(QDir::toNativeSeparators(missing)));
     QVERIFY(QDir(dir_->path()).isEmpty());
     QVERIFY(script.unexpected.isEmpty());
+}
+
+// Qt's dialog reads '"' as quoting a list of names: these would have
+// written report.txt, w.txt and f.txt. Typed into the real dialog's name
+// field and accepted with its own "Save", each is refused with a warning
+// while the dialog stays open; a name without the quote is then saved.
+// A dialog that ends with such a name in the field anyway comes back.
+void ReportWindowTest::quoteInTypedNameWritesNoOtherFile() {
+    ShowInMemo(SampleReport());
+    QDir folder(dir_->path());
+    QVERIFY(folder.mkdir(QStringLiteral("sub")));
+    const QString existing = folder.filePath(QStringLiteral("report.txt"));
+    const QByteArray old = QByteArrayLiteral("old report\r\n");
+    {
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const QStringList quoted = {QStringLiteral("my\"report.txt"), QStringLiteral("sub/q\"w.txt"),
+                                QStringLiteral("a<b>c|d:e\"f"), QStringLiteral("\"report.txt\"")};
+    const QString plain = QStringLiteral("my report.txt");
+
+    struct Attempt {
+        BoxSeen warning;
+        bool fromTheDialog = false;
+        bool stayedOpen = false;
+    };
+    std::vector<Attempt> attempts(quoted.size());
+    bool fieldFound = false;
+    bool savedByTheDialog = false;
+    BoxSeen question;
+    DialogScript script;
+    script.then([&](QDialog &dialog) {
+        auto *files = qobject_cast<QFileDialog *>(&dialog);
+        auto *field =
+            files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        auto *buttons =
+            files ? files->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")) : nullptr;
+        QPushButton *save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        fieldFound = field && save;
+        if (!fieldFound)
+            return int(QDialog::Rejected);
+        files->setDirectory(dir_->path());
+        bool finished = false;
+        QObject::connect(files, &QDialog::finished, files, [&finished] { finished = true; });
+        for (qsizetype i = 0; i < quoted.size(); ++i) {
+            script.thenBox(&attempts[i].warning, QMessageBox::Ok);
+            field->clear();
+            QTest::keyClicks(field, quoted[i]);
+            save->click();
+            attempts[i].stayedOpen = !finished && files->result() == 0;
+            attempts[i].fromTheDialog = attempts[i].warning.parent == files;
+        }
+        field->clear();
+        QTest::keyClicks(field, plain);
+        script.thenBox(&question, QMessageBox::Yes);
+        save->click();
+        savedByTheDialog = finished;
+        return files->result();
+    });
+    Form2->Button2->click();
+    QVERIFY(fieldFound);
+    QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        const Attempt &a = attempts[i];
+        QVERIFY2(a.stayedOpen, qPrintable(quoted[i]));
+        QVERIFY2(a.fromTheDialog, qPrintable(quoted[i]));
+        QCOMPARE(a.warning.title, ToQString(ApplicationTitle));
+        QCOMPARE(a.warning.icon, QMessageBox::Warning);
+        QCOMPARE(a.warning.text, ToQString(kQuoteInNameWarning).arg(quoted[i]));
+    }
+    QVERIFY(savedByTheDialog);
+    QCOMPARE(FileBytes(folder.filePath(plain)), ExpectedBytes(SampleReport()));
+
+    // Ended with the quoted name still in the field, as a dialog that is not
+    // Qt's own "Save" might: the name is checked all the same.
+    BoxSeen warning;
+    script.then([&](QDialog &dialog) {
+        auto *files = qobject_cast<QFileDialog *>(&dialog);
+        auto *field =
+            files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!field)
+            return int(QDialog::Rejected);
+        files->setDirectory(dir_->path());
+        field->clear();
+        QTest::keyClicks(field, quoted[0]);
+        return int(QDialog::Accepted);
+    });
+    script.thenBox(&warning, QMessageBox::Ok);
+    script.then(SaveAs(QString()));
+    Form2->Button2->click();
+    QCOMPARE(script.pending(), std::size_t{0});
+    QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
+    QCOMPARE(warning.text, ToQString(kQuoteInNameWarning).arg(quoted[0]));
+    QCOMPARE(warning.parent, Form2);
+
+    QCOMPARE(FileBytes(existing), old);
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{plain, QStringLiteral("report.txt"), QStringLiteral("sub")}));
+    QVERIFY(QDir(folder.filePath(QStringLiteral("sub")))
+                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// The file a dangling link names does not exist yet: the create question
+// comes first, and the file is made where the link points.
+void ReportWindowTest::danglingLinkAsksTheCreateQuestion() {
+    ShowInMemo(SampleReport());
+    QDir folder(dir_->path());
+    QVERIFY(folder.mkdir(QStringLiteral("real")));
+    const QString link = folder.filePath(QStringLiteral("link.txt"));
+    QVERIFY(QFile::link(QStringLiteral("real/later.txt"), link));
+
+    DialogScript script;
+    BoxSeen question;
+    script.then(SaveAs(link));
+    script.thenBox(&question, QMessageBox::No);
+    script.then(SaveAs(link));
+    script.thenBox(&question, QMessageBox::Yes);
+    Form2->Button2->click();
+    QCOMPARE(script.pending(), std::size_t{0});
+    QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QVERIFY(question.text.contains(QDir::toNativeSeparators(link)));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(FileBytes(folder.filePath(QStringLiteral("real/later.txt"))),
+             ExpectedBytes(SampleReport()));
 }
 
 void ReportWindowTest::failedSaveShowsTheErrorBox() {
