@@ -331,6 +331,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SetFocus(focus_);
         }
         return 0;
+    case WM_SIZE:
+        // Restored after being minimised with the report window: the windows
+        // hidden along with it come back.
+        if (wParam == SIZE_RESTORED)
+            ShowOwnedPopups(Handle, TRUE);
+        break;
     case WM_SETTINGCHANGE:
         if (lParam && lstrcmpiW(reinterpret_cast<const wchar_t *>(lParam), L"intl") == 0)
             localeNames_ = LocaleDateNames();

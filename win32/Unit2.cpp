@@ -298,6 +298,7 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // which it blocks, goes too, and both come back together.
         if ((wParam & 0xFFF0) == SC_MINIMIZE) {
             if (HWND owner = GetWindow(Handle, GW_OWNER)) {
+                ShowOwnedPopups(owner, FALSE);
                 ShowWindow(owner, SW_MINIMIZE);
                 return 0;
             }
