@@ -33,20 +33,25 @@ inline void Pump(DWORD milliseconds = 0) {
     } while (GetTickCount64() < end);
 }
 
+inline std::map<UINT_PTR, std::function<void()>> &LaterActions() {
+    static std::map<UINT_PTR, std::function<void()>> actions;
+    return actions;
+}
+
+inline void CALLBACK RunLaterAction(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    const auto found = LaterActions().find(timer);
+    if (found == LaterActions().end())
+        return;
+    const std::function<void()> run = std::move(found->second);
+    LaterActions().erase(found);
+    run();
+}
+
 // Runs `action` once, from the message loop that is running `delay`
 // milliseconds from now: inside a modal loop, that is the modal loop.
 inline void CallLater(UINT delay, std::function<void()> action) {
-    static std::map<UINT_PTR, std::function<void()>> actions;
-    const UINT_PTR id = SetTimer(nullptr, 0, delay, [](HWND, UINT, UINT_PTR timer, DWORD) {
-        KillTimer(nullptr, timer);
-        const auto found = actions.find(timer);
-        if (found == actions.end())
-            return;
-        const std::function<void()> run = std::move(found->second);
-        actions.erase(found);
-        run();
-    });
-    actions[id] = std::move(action);
+    LaterActions()[SetTimer(nullptr, 0, delay, RunLaterAction)] = std::move(action);
 }
 
 // Polls from timers until `found` gives a window, then acts on it; gives up
@@ -71,28 +76,32 @@ inline void WhenFound(std::function<HWND()> found, std::function<void(HWND)> act
     Poll::Again(std::move(found), std::move(action), end);
 }
 
+struct OwnedDialogSearch {
+    HWND owner;
+    HWND found = nullptr;
+};
+
+inline BOOL CALLBACK CheckOwnedDialog(HWND window, LPARAM data) {
+    auto &search = *reinterpret_cast<OwnedDialogSearch *>(data);
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (std::wstring(name) == L"#32770" && IsWindowVisible(window) &&
+        GetWindow(window, GW_OWNER) == search.owner) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A visible dialog window ("#32770") owned by `owner`.
 inline HWND OwnedDialog(HWND owner) {
-    struct Search {
-        HWND owner;
-        HWND found = nullptr;
-    } search{owner};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto &s = *reinterpret_cast<Search *>(data);
-            wchar_t name[16] = {};
-            GetClassNameW(window, name, 16);
-            if (std::wstring(name) == L"#32770" && IsWindowVisible(window) &&
-                GetWindow(window, GW_OWNER) == s.owner) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    OwnedDialogSearch search{owner};
+    EnumThreadWindows(GetCurrentThreadId(), CheckOwnedDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
+
+// lParam of a key's WM_KEYUP: repeat count 1, previous state down, released.
+inline const LPARAM kKeyUp = static_cast<LPARAM>(0xC0000001u);
 
 // A screenshot of the whole X screen once `shown` is drawn, for a person to
 // look at. Wine starts the Unix program without waiting for it, so the file

@@ -106,6 +106,11 @@ std::wstring MenuText(HMENU menu, UINT position) {
     return text;
 }
 
+int CALLBACK FamilyFound(const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM found) {
+    *reinterpret_cast<bool *>(found) = true;
+    return 0;
+}
+
 LONG Style(HWND window) { return GetWindowLongW(window, GWL_STYLE); }
 
 SIZE OuterSize(HWND window) {
@@ -303,13 +308,8 @@ TEST(MainWindow, NothingClippedOrCramped) {
     wanted.lfCharSet = DEFAULT_CHARSET;
     lstrcpyW(wanted.lfFaceName, L"MS Sans Serif");
     bool sansSerifPresent = false;
-    EnumFontFamiliesExW(
-        screen, &wanted,
-        [](const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM found) -> int {
-            *reinterpret_cast<bool *>(found) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&sansSerifPresent), 0);
+    EnumFontFamiliesExW(screen, &wanted, FamilyFound, reinterpret_cast<LPARAM>(&sansSerifPresent),
+                        0);
     ReleaseDC(nullptr, screen);
     if (sansSerifPresent)
         EXPECT_EQ(face, L"MS Sans Serif");
@@ -447,8 +447,8 @@ TEST(MainWindow, MenuBarByKeyboard) {
     };
     // Alt is held while its own key goes down (context code, bit 29).
     const Way ways[] = {
-        {"F10", WM_SYSKEYDOWN, WM_SYSKEYUP, VK_F10, 1, 0xC0000001},
-        {"Alt", WM_SYSKEYDOWN, WM_SYSKEYUP, VK_MENU, 0x20000001, 0xC0000001},
+        {"F10", WM_SYSKEYDOWN, WM_SYSKEYUP, VK_F10, 1, test::kKeyUp},
+        {"Alt", WM_SYSKEYDOWN, WM_SYSKEYUP, VK_MENU, 0x20000001, test::kKeyUp},
     };
     for (const Way &way : ways) {
         int reports = 0;
@@ -461,7 +461,7 @@ TEST(MainWindow, MenuBarByKeyboard) {
             highlighted = (GetMenuState(form.MainMenu1, 0, MF_BYPOSITION) & MF_HILITE) != 0;
             for (WPARAM key : {VK_RIGHT, VK_RIGHT, VK_RETURN}) {
                 PostMessageW(form.Handle, WM_KEYDOWN, key, 1);
-                PostMessageW(form.Handle, WM_KEYUP, key, 0xC0000001);
+                PostMessageW(form.Handle, WM_KEYUP, key, test::kKeyUp);
             }
         });
         test::Pump(1500);

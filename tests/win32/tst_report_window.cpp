@@ -269,7 +269,7 @@ TEST_F(ReportWindow, ModalDisplayKeysAndFocus) {
     DialogScript script;
     const auto key = [](HWND window, WPARAM code) {
         PostMessageW(window, WM_KEYDOWN, code, 1);
-        PostMessageW(window, WM_KEYUP, code, 0xC0000001);
+        PostMessageW(window, WM_KEYUP, code, test::kKeyUp);
     };
     const auto runModal = [&](Seen *seen, bool leaveWithSaveFocused) {
         script.then([&, seen, leaveWithSaveFocused](Dialogs::Request &request) -> INT_PTR {
