@@ -169,6 +169,19 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     return FALSE;
 }
 
+// The common dialogs library brings the shell and COM with it; loaded the
+// first time the Save dialog runs rather than at start-up.
+BOOL RunSaveDialog(OPENFILENAMEW &settings) {
+    using Function = BOOL(WINAPI *)(OPENFILENAMEW *);
+    static const Function getSaveFileName = [] {
+        HMODULE module = LoadLibraryW(L"comdlg32.dll");
+        return module ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
+                            GetProcAddress(module, "GetSaveFileNameW")))
+                      : nullptr;
+    }();
+    return getSaveFileName ? getSaveFileName(&settings) : FALSE;
+}
+
 } // namespace
 
 INT_PTR Run(Request &request) {
@@ -228,7 +241,7 @@ bool ExecuteSave(OPENFILENAMEW &settings) {
     request.kind = Request::Kind::SaveDialog;
     request.owner = settings.hwndOwner;
     request.save = &settings;
-    request.show = [&settings] { return static_cast<INT_PTR>(GetSaveFileNameW(&settings)); };
+    request.show = [&settings] { return static_cast<INT_PTR>(RunSaveDialog(settings)); };
     return Run(request) != FALSE;
 }
 
