@@ -46,7 +46,9 @@ SIZE TextExtent(HFONT font, std::wstring_view text, int wrapWidth) {
 
 // How wide a window must be for its title bar to show the whole caption:
 // the caption in the caption font, room for the window icon and the title
-// bar buttons, and the frame.
+// bar buttons, and the frame. A window manager may draw its own title bar
+// with a bolder font and minimise and maximise buttons the box does not
+// have, so the room is generous.
 int WidthForCaption(std::wstring_view caption, UINT dpi) {
     const NONCLIENTMETRICSW metrics = Application::NonClientMetricsForDpi(dpi);
     HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
@@ -54,7 +56,7 @@ int WidthForCaption(std::wstring_view caption, UINT dpi) {
     DeleteObject(font);
     const int frame = Application::MetricForDpi(SM_CXFIXEDFRAME, dpi) +
                       Application::MetricForDpi(SM_CXPADDEDBORDER, dpi);
-    return text.cx + 3 * metrics.iCaptionWidth + 2 * frame + Scale(24, dpi);
+    return text.cx + text.cx / 4 + 5 * metrics.iCaptionWidth + 2 * frame + Scale(32, dpi);
 }
 
 constexpr DWORD kBoxStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;

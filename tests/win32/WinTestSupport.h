@@ -112,7 +112,10 @@ inline void Screenshot(const std::string &name, HWND shown) {
     GdiFlush();
     // Waiting in the message wait (without handling anything) lets Wine put
     // what was drawn on the X screen; then the window manager's frame.
-    MsgWaitForMultipleObjectsEx(0, nullptr, 400, 0, 0);
+    for (int i = 0; i < 8; ++i) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, 100, 0, 0);
+        RedrawWindow(shown, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
     const std::string unixPath = std::string(POCHERKON_SCREENSHOT_DIR) + "/" + name + ".png";
     const std::wstring file = L"Z:" + ToWide(unixPath);
     DeleteFileW(file.c_str());
