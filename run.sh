@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs Почеркон.
+# ./run.sh --windows builds and runs the Windows program under Wine instead.
 # Without a display the program runs under Xvfb: a screenshot of its main
 # window is saved to build/screenshots/main-window.png, then it is stopped.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+if [[ "${1:-}" == "--windows" ]]; then
+    exec scripts/run-windows.sh
+fi
 
 scripts/setup.sh default
 program="$PWD/build/default/pocherkon"

@@ -25,4 +25,17 @@ constexpr ControlPlace kMarksLayout[] = {
 std::span<const ControlPlace> Form1Layout() { return kForm1Layout; }
 std::span<const ControlPlace> MarksLayout() { return kMarksLayout; }
 
+std::vector<Rect> ArrangeOptions(const Rect &inside, int count) {
+    std::vector<Rect> rows;
+    if (count <= 0)
+        return rows;
+    const int room = inside.height > 0 ? inside.height : 0;
+    const int rowHeight = room / count;
+    const int top = inside.top + (room % count) / 2;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rows.push_back({inside.left, top + i * rowHeight, inside.width, rowHeight});
+    return rows;
+}
+
 } // namespace pocherkon

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace pocherkon {
 
@@ -54,5 +55,11 @@ inline constexpr Point kForm2FirstPosition{473, 352};
 inline constexpr ControlPlace kMemo1Place{"Memo1", {8, 8, 569, 425}};
 inline constexpr ControlPlace kButton1Place{"Button1", {504, 440, 75, 25}};
 inline constexpr ControlPlace kButton2Place{"Button2", {400, 440, 99, 25}};
+
+// The options of a radio group in one column inside `inside`, the part of
+// the box within its frame and below its caption: the height is shared out
+// evenly, and what does not divide evenly is split above and below the
+// column. Each row spans the full width.
+std::vector<Rect> ArrangeOptions(const Rect &inside, int count);
 
 } // namespace pocherkon

@@ -1,3 +1,22 @@
+// Start-up: the application, then the main window, then the hidden report
+// window, then the message loop.
+#include "Main.h"
+#include "Application.h"
+#include "Unit2.h"
+
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    pocherkon::Application::Initialize(instance);
+
+    pocherkon::TForm1 form1;
+    pocherkon::Form1 = &form1;
+    pocherkon::TForm2 form2(form1.Handle);
+    pocherkon::Form2 = &form2;
+
+    form1.Show();
+    const int result = pocherkon::Application::Run();
+    pocherkon::Form2 = nullptr;
+    pocherkon::Form1 = nullptr;
+    return result;
+}

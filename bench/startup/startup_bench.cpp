@@ -1,12 +1,17 @@
 // Launch-to-main-window time and peak memory of the program, side by side
-// with a minimal Qt Widgets window built by the same project.
+// with a minimal Qt Widgets window built by the same project; and of the
+// Windows program under Wine, side by side with a minimal Win32 window
+// (both cross-built in the win64 build, see wine_startup.sh).
 //
 // Each iteration starts both programs, in alternating order, on an X server
 // and times them from fork until their first top-level window is mapped and
 // until its first frame has been drawn (a corner pixel of the window's
 // background stops being black). The program is then stopped and its peak
 // resident set (ru_maxrss from wait4) read. The X server is the one in
-// DISPLAY, or a private Xvfb started for the run.
+// DISPLAY, or a private Xvfb started for the run. Under Wine the process
+// timed and measured is the Windows program's own (wine-run.sh and the Wine
+// loader exec into it); the wineserver and Wine's desktop process are shared
+// by both programs, started before the first run and not counted.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -160,7 +166,9 @@ private:
     bool ok_ = false;
 };
 
-Launch Run(MapWatcher &watcher, const char *program) {
+using Command = std::vector<std::string>;
+
+Launch Run(MapWatcher &watcher, const Command &command) {
     Launch result;
     watcher.drain();
     const Clock::time_point start = Clock::now();
@@ -169,7 +177,11 @@ Launch Run(MapWatcher &watcher, const char *program) {
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, STDOUT_FILENO);
         dup2(devnull, STDERR_FILENO);
-        execl(program, program, static_cast<char *>(nullptr));
+        std::vector<char *> argv;
+        for (const std::string &arg : command)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     if (pid < 0)
@@ -201,7 +213,7 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-void BM_StartupSideBySide(benchmark::State &state) {
+void SideBySide(benchmark::State &state, const Command &program, const Command &minimal) {
     static XServer server;
     MapWatcher watcher;
     if (!watcher.ok()) {
@@ -209,34 +221,34 @@ void BM_StartupSideBySide(benchmark::State &state) {
         return;
     }
     // Warm the font and file caches first; neither program gets them cold.
-    Run(watcher, POCHERKON_PROGRAM);
-    Run(watcher, MINIMAL_PROGRAM);
+    Run(watcher, program);
+    Run(watcher, minimal);
 
     std::vector<double> appTime, minTime, appMap, minMap, appCpu, minCpu, appRss, minRss;
     bool appFirst = true;
     for (auto _ : state) {
-        Launch app, minimal;
+        Launch app, other;
         if (appFirst) {
-            app = Run(watcher, POCHERKON_PROGRAM);
-            minimal = Run(watcher, MINIMAL_PROGRAM);
+            app = Run(watcher, program);
+            other = Run(watcher, minimal);
         } else {
-            minimal = Run(watcher, MINIMAL_PROGRAM);
-            app = Run(watcher, POCHERKON_PROGRAM);
+            other = Run(watcher, minimal);
+            app = Run(watcher, program);
         }
         appFirst = !appFirst;
-        if (!app.ok || !minimal.ok) {
+        if (!app.ok || !other.ok) {
             state.SkipWithError("a window was not drawn within 30 s");
             return;
         }
         state.SetIterationTime(app.drawn);
         appTime.push_back(app.drawn * 1000);
-        minTime.push_back(minimal.drawn * 1000);
+        minTime.push_back(other.drawn * 1000);
         appMap.push_back(app.mapped * 1000);
-        minMap.push_back(minimal.mapped * 1000);
+        minMap.push_back(other.mapped * 1000);
         appCpu.push_back(app.cpu * 1000);
-        minCpu.push_back(minimal.cpu * 1000);
+        minCpu.push_back(other.cpu * 1000);
         appRss.push_back(app.maxRssKiB / 1024.0);
-        minRss.push_back(minimal.maxRssKiB / 1024.0);
+        minRss.push_back(other.maxRssKiB / 1024.0);
     }
     const double appMs = Median(appTime), minMs = Median(minTime);
     const double appMiB = Median(appRss), minMiB = Median(minRss);
@@ -254,12 +266,32 @@ void BM_StartupSideBySide(benchmark::State &state) {
     state.counters["memory_ratio"] = minMiB > 0 ? appMiB / minMiB : 0;
 }
 
+void BM_StartupSideBySide(benchmark::State &state) {
+    SideBySide(state, {POCHERKON_PROGRAM}, {MINIMAL_PROGRAM});
+}
+
+// The Windows program and a minimal Win32 window, each under Wine in the
+// win64 build's prefix.
+void BM_WineStartupSideBySide(benchmark::State &state) {
+    for (const char *file : {WINE_PROGRAM, WINE_MINIMAL_PROGRAM}) {
+        if (access(file, R_OK) != 0) {
+            state.SkipWithError("build the Windows programs first: bench/startup/wine_startup.sh");
+            return;
+        }
+    }
+    const auto underWine = [](const char *program) {
+        return Command{WINE_RUN, "--arch=x86_64", "--prefix=" WINE_PREFIX, program};
+    };
+    SideBySide(state, underWine(WINE_PROGRAM), underWine(WINE_MINIMAL_PROGRAM));
+}
+
 // Medians of the iterations are reported as counters: wall time to the
 // first frame (*_ms, time_ratio), to the map (*_map_ms), processor time
 // (*_cpu_ms, cpu_ratio, steadier on a busy machine) and peak memory (*_MiB,
 // memory_ratio). The time column is the program's own time to its first
 // frame.
 BENCHMARK(BM_StartupSideBySide)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WineStartupSideBySide)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

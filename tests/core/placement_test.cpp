@@ -1,3 +1,4 @@
+#include "layout.h"
 #include "placement.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,25 @@ TEST(Placement, MoveToMonitorKeepsTheOffsetAndFits) {
     EXPECT_TRUE(Contains(right, {1920, 0}));
     EXPECT_FALSE(Contains(right, {1919, 0}));
     EXPECT_FALSE(Contains(right, {1920 + 1280, 10}));
+}
+
+TEST(Layout, ArrangeOptionsSharesTheHeightEvenly) {
+    // Seven options in 106 pixels: rows of 15, the 1 left over below.
+    const std::vector<Rect> rows = ArrangeOptions({8, 13, 150, 106}, 7);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.front(), (Rect{8, 13, 150, 15}));
+    EXPECT_EQ(rows.back(), (Rect{8, 13 + 6 * 15, 150, 15}));
+    // Two left over from 110 in four: one above the column, one below.
+    const std::vector<Rect> four = ArrangeOptions({0, 20, 100, 110}, 4);
+    EXPECT_EQ(four[0], (Rect{0, 21, 100, 27}));
+    EXPECT_EQ(four[3].top + four[3].height, 20 + 110 - 1);
+    for (int count = 1; count <= 8; ++count)
+        for (const Rect &row : ArrangeOptions({8, 13, 150, 120}, count))
+            EXPECT_LE(row.top + row.height, 13 + 120);
+    EXPECT_TRUE(ArrangeOptions({0, 0, 10, 10}, 0).empty());
+    // No room: rows of no height rather than negative ones.
+    for (const Rect &row : ArrangeOptions({0, 0, 10, -5}, 2))
+        EXPECT_EQ(row.height, 0);
 }
 
 } // namespace

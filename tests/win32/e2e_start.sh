@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Starts the built Windows program under Wine on the X server in DISPLAY and
+# waits for its main window to be mapped with the exact title "Почеркон".
+#   e2e_start.sh WINE-RUN-COMMAND... PROGRAM.exe
+set -euo pipefail
+# xdotool reads titles through the C library's locale.
+export LC_ALL=C.UTF-8
+
+"$@" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Почеркон$' | head -n 1) || {
+    echo "no main window within 60 s" >&2
+    exit 1
+}
+title=$(xdotool getwindowname "$window")
+if [[ "$title" != "Почеркон" ]]; then
+    echo "main window title: '$title'" >&2
+    exit 1
+fi
+# Only the main window shows at start: the report window stays hidden.
+if xdotool search --onlyvisible --name 'Врачебное заключение' >/dev/null; then
+    echo "the report window is visible at start" >&2
+    exit 1
+fi
+if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the program ended by itself" >&2
+    exit 1
+fi
+echo "main window $window: '$title', $(xdotool getwindowgeometry "$window" | tail -n 1 | xargs)"

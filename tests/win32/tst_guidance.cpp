@@ -1,0 +1,212 @@
+// The information boxes of the menu and the error box: through the seam,
+// and as the real boxes a user sees.
+
+#include "WinTestSupport.h"
+
+#include "config.h"
+#include "messages.h"
+
+using namespace pocherkon;
+using pocherkon::test::BoxSeen;
+using pocherkon::test::DialogScript;
+using pocherkon::test::Forms;
+
+namespace {
+
+template <typename Lines> std::wstring Joined(const Lines &lines) {
+    std::wstring text;
+    bool first = true;
+    for (const auto &line : lines) {
+        if (!first)
+            text += L"\r\n";
+        first = false;
+        text += ToWide(line);
+    }
+    return text;
+}
+
+std::wstring AboutText() { return Joined(AboutLines()); }
+
+void Menu(const TMenuItem &item) {
+    SendMessageW(Form1->Handle, WM_COMMAND, MAKEWPARAM(item.Command, 0), 0);
+}
+
+// What a real box showed.
+struct RealBox {
+    std::wstring caption;
+    std::wstring text;
+    bool icon = false;
+    int buttons = 0;
+    bool ownerDisabled = false;
+    int width = 0;
+    int captionNeeds = 0;
+};
+
+// The least a title bar needs for a caption: its text in the caption font,
+// the close button and the window icon, and the frame.
+int CaptionNeeds(HWND box, const std::wstring &caption) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    DeleteObject(font);
+    return size.cx + metrics.iCaptionWidth + GetSystemMetrics(SM_CXSMICON) +
+           2 * GetSystemMetrics(SM_CXFIXEDFRAME);
+}
+
+RealBox Read(HWND box) {
+    RealBox seen;
+    seen.caption = WindowText(box);
+    seen.text = WindowText(GetDlgItem(box, Dialogs::kMessageTextId));
+    seen.icon = GetDlgItem(box, Dialogs::kMessageIconId) != nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        seen.buttons += std::wstring(name) == L"Button";
+    }
+    seen.ownerDisabled = !IsWindowEnabled(GetWindow(box, GW_OWNER));
+    RECT rect{};
+    GetWindowRect(box, &rect);
+    seen.width = rect.right - rect.left;
+    seen.captionNeeds = CaptionNeeds(box, seen.caption);
+    return seen;
+}
+
+} // namespace
+
+TEST(Guidance, BoxesThroughTheSeam) {
+    Forms forms;
+    DialogScript script;
+    std::vector<BoxSeen> seen(14);
+    for (BoxSeen &box : seen)
+        script.thenBox(&box);
+    Menu(Form1->N5);
+    Menu(Form1->N8);
+    Menu(Form1->N4);
+    Menu(Form1->N3);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(script.unexpected, 0);
+
+    std::vector<std::pair<std::wstring, std::wstring>> expected;
+    for (const MessageText &step : WalkthroughSteps())
+        expected.emplace_back(ToWide(step.caption), Joined(step.lines));
+    expected.emplace_back(ToWide(NeededMessage().caption), Joined(NeededMessage().lines));
+    expected.emplace_back(ToWide(SourceMessage().caption), Joined(SourceMessage().lines));
+    expected.emplace_back(ToWide(kAboutCaption), AboutText());
+    ASSERT_EQ(expected.size(), seen.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].kind, Dialogs::Request::Kind::MessageBox);
+        EXPECT_EQ(seen[i].caption, expected[i].first);
+        EXPECT_EQ(seen[i].text, expected[i].second) << ToUtf8(expected[i].first);
+        EXPECT_EQ(seen[i].icon, 0u);
+        EXPECT_EQ(seen[i].owner, Form1->Handle);
+    }
+    // Spot checks against the texts as written: CR LF between lines,
+    // leading spaces kept.
+    EXPECT_EQ(seen[10].text, L"GO !!!\r\n  GO !!!\r\n      GO !!!");
+    EXPECT_EQ(seen[5].caption, L"ШАГ 5,5");
+    EXPECT_EQ(seen[11].text.substr(0, 42), L"Для успешного исследования понадобиться:\r\n");
+}
+
+// The eleven real boxes, dismissed by OK, Escape and the close box in turn:
+// each one brings the next, and all eleven are shown.
+TEST(Guidance, RealWalkthroughBoxes) {
+    Forms forms;
+    Form1->Show();
+    SetForegroundWindow(Form1->Handle);
+    test::Pump(100);
+    std::vector<RealBox> seen;
+    std::function<void()> next = [&] {
+        test::WhenFound([] { return test::OwnedDialog(Form1->Handle); },
+                        [&](HWND box) {
+                            seen.push_back(Read(box));
+                            if (seen.size() == 1)
+                                test::Screenshot("walkthrough-first-box", box);
+                            switch (seen.size() % 3) {
+                            case 0:
+                                SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+                                break;
+                            case 1:
+                                PostMessageW(GetDlgItem(box, IDOK), WM_KEYDOWN, VK_ESCAPE, 1);
+                                break;
+                            default:
+                                PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+                                break;
+                            }
+                            if (seen.size() < WalkthroughSteps().size())
+                                next();
+                        },
+                        5000);
+    };
+    next();
+    Menu(Form1->N5);
+    ASSERT_EQ(seen.size(), WalkthroughSteps().size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const MessageText &step = WalkthroughSteps()[i];
+        EXPECT_EQ(seen[i].caption, ToWide(step.caption));
+        EXPECT_EQ(seen[i].text, Joined(step.lines));
+        EXPECT_FALSE(seen[i].icon);
+        EXPECT_EQ(seen[i].buttons, 1);
+        EXPECT_TRUE(seen[i].ownerDisabled);
+        EXPECT_GE(seen[i].width, seen[i].captionNeeds) << ToUtf8(seen[i].caption);
+    }
+    // Afterwards the main window takes input and is active again.
+    EXPECT_TRUE(IsWindowEnabled(Form1->Handle));
+    EXPECT_EQ(GetActiveWindow(), Form1->Handle);
+}
+
+// The other real boxes: their captions fit, the about box's text can be
+// selected and copied, the error box carries the error icon.
+TEST(Guidance, RealInformationAndErrorBoxes) {
+    Forms forms;
+    Form1->Show();
+    test::Pump(100);
+    std::vector<RealBox> seen;
+    std::wstring copied;
+    const auto dismissNext = [&](const char *screenshot) {
+        test::WhenFound([] { return test::OwnedDialog(Form1->Handle); },
+                        [&, screenshot](HWND box) {
+                            seen.push_back(Read(box));
+                            if (screenshot)
+                                test::Screenshot(screenshot, box);
+                            HWND text = GetDlgItem(box, Dialogs::kMessageTextId);
+                            SendMessageW(text, EM_SETSEL, 0, -1);
+                            SendMessageW(text, WM_COPY, 0, 0);
+                            if (OpenClipboard(box)) {
+                                if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                                    copied = static_cast<const wchar_t *>(GlobalLock(data));
+                                    GlobalUnlock(data);
+                                }
+                                CloseClipboard();
+                            }
+                            SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+                        });
+    };
+    dismissNext("about-box");
+    Menu(Form1->N3);
+    EXPECT_EQ(copied, AboutText());
+    dismissNext(nullptr);
+    Menu(Form1->N8);
+    dismissNext("error-box");
+    Dialogs::ShowError(Form1->Handle, "Stream write error");
+    ASSERT_EQ(seen.size(), 3u);
+
+    EXPECT_EQ(seen[0].caption, ToWide(kAboutCaption));
+    EXPECT_EQ(seen[0].text, AboutText());
+    EXPECT_EQ(seen[1].caption, L"ИНГРИДИЕНТЫ УСПЕШНОГО ИССЛЕДОВАНИЯ");
+    EXPECT_EQ(seen[2].caption, ToWide(ApplicationTitle));
+    EXPECT_EQ(seen[2].text, L"Stream write error.");
+    EXPECT_TRUE(seen[2].icon);
+    for (const RealBox &box : seen) {
+        EXPECT_EQ(box.buttons, 1);
+        EXPECT_TRUE(box.ownerDisabled);
+        EXPECT_GE(box.width, box.captionNeeds) << ToUtf8(box.caption);
+    }
+    EXPECT_FALSE(seen[0].icon);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pocherkon::Dialogs {
+
+// Every modal window of the application (message boxes, the Save dialog,
+// the report window) is described by its caller and run through Run().
+// Normally that shows the real thing; a test installs a runner that
+// inspects the request and returns the answer a user would have given
+// (IDOK for a box, TRUE with a file name in the Save dialog's buffer, a
+// modal result for the report window), or calls show() to run the real one.
+struct Request {
+    enum class Kind { MessageBox, SaveDialog, Window };
+    Kind kind = Kind::MessageBox;
+    HWND owner = nullptr; // disabled while the request is shown
+
+    // Message box: caption, text (lines separated by CR LF) and icon (0 or
+    // MB_ICONERROR); a single OK button.
+    std::wstring caption;
+    std::wstring text;
+    UINT icon = 0;
+
+    // Save dialog: its settings, and the buffer that receives the name.
+    OPENFILENAMEW *save = nullptr;
+
+    // Window shown modally.
+    HWND window = nullptr;
+
+    // Shows the real box, dialog or window and returns its answer.
+    std::function<INT_PTR()> show;
+};
+
+using Runner = std::function<INT_PTR(Request &)>;
+
+INT_PTR Run(Request &request);
+
+// Installs a runner; an empty one restores the real windows. Returns the
+// runner that was installed before.
+Runner SetRunner(Runner runner);
+
+// Installs a runner for the lifetime of the object, then puts back the
+// previous one.
+class ScopedRunner {
+public:
+    explicit ScopedRunner(Runner runner) : previous_(SetRunner(std::move(runner))) {}
+    ~ScopedRunner() { SetRunner(std::move(previous_)); }
+    ScopedRunner(const ScopedRunner &) = delete;
+    ScopedRunner &operator=(const ScopedRunner &) = delete;
+
+private:
+    Runner previous_;
+};
+
+// A fixed information box: caption, text, a single OK button, no icon.
+void ShowInformation(HWND owner, std::wstring_view caption, std::wstring_view text);
+
+// The application's default error report: captioned with the application
+// title, the error icon, a single OK, and the message (UTF-8) with a full
+// stop added where the error texts get one.
+void ShowError(HWND owner, std::string_view message);
+
+// The common Save dialog with the given settings; true when the user
+// confirmed a name, now in the settings' file buffer.
+bool ExecuteSave(OPENFILENAMEW &settings);
+
+// The message box itself, as Run() shows it: a dialog of class "#32770"
+// owned by `owner`, at least as wide as its caption needs, whose text can be
+// selected and copied. Returns IDOK however it was dismissed.
+INT_PTR ShowMessageBox(HWND owner, std::wstring_view caption, std::wstring_view text, UINT icon);
+
+// Control ids inside the message box.
+inline constexpr int kMessageTextId = 0xFFFF;
+inline constexpr int kMessageIconId = 0x14;
+
+} // namespace pocherkon::Dialogs

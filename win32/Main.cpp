@@ -1,0 +1,385 @@
+#include "Main.h"
+
+#include "Application.h"
+#include "Geometry.h"
+#include "Guidance.h"
+#include "LocaleNames.h"
+#include "Text.h"
+#include "Unit2.h"
+#include "captions.h"
+#include "layout.h"
+#include "model.h"
+#include "placement.h"
+
+namespace pocherkon {
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm1";
+// No WS_CLIPCHILDREN: group boxes do not paint their inside, the window
+// does, under the options.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+
+// Menu command ids; control ids start above them.
+enum : UINT { kN2 = 102, kN3, kN4, kN5, kN6, kN7, kN8 };
+constexpr int kFirstControlId = 1000;
+constexpr int kControlIdsPerGroup = 20;
+
+struct GroupMember {
+    std::string_view name;
+    TRadioGroup *TForm1::*member;
+};
+const GroupMember kGroupMembers[] = {
+    {"RG1", &TForm1::RG1},   {"RG2", &TForm1::RG2},   {"RG3", &TForm1::RG3},
+    {"RG4", &TForm1::RG4},   {"RG5", &TForm1::RG5},   {"RG6", &TForm1::RG6},
+    {"RG7", &TForm1::RG7},   {"RG8", &TForm1::RG8},   {"RG9", &TForm1::RG9},
+    {"RG11", &TForm1::RG11}, {"RG12", &TForm1::RG12}, {"RG13", &TForm1::RG13},
+    {"RG14", &TForm1::RG14},
+};
+
+struct MarkMember {
+    std::string_view name;
+    HWND TForm1::*member;
+};
+const MarkMember kMarkMembers[] = {
+    {"B1", &TForm1::B1}, {"B2", &TForm1::B2}, {"B3", &TForm1::B3}, {"B4", &TForm1::B4}};
+
+TRadioGroup *TForm1::*GroupMemberOf(std::string_view name) {
+    for (const auto &entry : kGroupMembers)
+        if (entry.name == name)
+            return entry.member;
+    return nullptr;
+}
+
+HWND TForm1::*MarkMemberOf(std::string_view name) {
+    for (const auto &entry : kMarkMembers)
+        if (entry.name == name)
+            return entry.member;
+    return nullptr;
+}
+
+ExitProcessFunction &ExitFunction() {
+    static ExitProcessFunction function;
+    return function;
+}
+
+void RegisterClassOnce(WNDPROC procedure) {
+    static const bool registered = [procedure] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = CS_DBLCLKS;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = Application::Instance();
+        windowClass.hIcon = Application::ApplicationIcon(32);
+        windowClass.hIconSm = Application::ApplicationIcon(16);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kClassName;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+HWND MakeButton(HWND parent, std::string_view caption, DWORD style, int id) {
+    return CreateWindowExW(0, L"BUTTON", PlainCaption(caption).c_str(),
+                           WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           Application::Instance(), nullptr);
+}
+
+} // namespace
+
+ExitProcessFunction SetExitProcess(ExitProcessFunction function) {
+    ExitProcessFunction previous = std::move(ExitFunction());
+    ExitFunction() = std::move(function);
+    return previous;
+}
+
+SIZE TForm1::OuterSize(UINT dpi) {
+    const Size size = ScaledSize(kForm1OuterSize, dpi);
+    return {size.width, size.height};
+}
+
+TForm1::TForm1() {
+    RegisterClassOnce(WindowProc);
+    localeNames_ = LocaleDateNames();
+    CreateMenu();
+    dpi_ = Application::SystemDpi();
+    const SIZE size = OuterSize(dpi_);
+    CreateWindowExW(kExStyle, kClassName, Application::Title().c_str(), kStyle, CW_USEDEFAULT,
+                    CW_USEDEFAULT, size.cx, size.cy, nullptr, MainMenu1, Application::Instance(),
+                    this);
+    CreateControls();
+    // The window takes its monitor's density once it exists.
+    dpi_ = Application::DpiOf(Handle);
+    const SIZE outer = OuterSize(dpi_);
+    SetWindowPos(Handle, nullptr, 0, 0, outer.cx, outer.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ArrangeControls(dpi_);
+    // First focus: the chosen option of the first group.
+    const int chosen = RG1->ItemIndex();
+    focus_ = RG1->Buttons[static_cast<std::size_t>(chosen >= 0 ? chosen : 0)];
+    Application::SetMessageFilter(Handle, [this](MSG &msg) {
+        // Tab and the arrow keys move between the controls.
+        return IsDialogMessageW(Handle, &msg) != FALSE;
+    });
+}
+
+TForm1::~TForm1() {
+    Application::RemoveMessageFilter(Handle);
+    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
+    DestroyWindow(Handle);
+}
+
+void TForm1::CreateMenu() {
+    MainMenu1 = ::CreateMenu();
+    HMENU program = CreatePopupMenu();
+    const auto add = [](HMENU menu, TMenuItem &item, UINT id, std::string_view caption) {
+        item.Parent = menu;
+        item.Command = id;
+        AppendMenuW(menu, MF_STRING, id, PlainCaption(caption).c_str());
+    };
+    add(program, N3, kN3, kMenuN3);
+    add(program, N4, kN4, kMenuN4);
+    add(program, N8, kN8, kMenuN8);
+    add(program, N6, kN6, kMenuN6);
+    N1.Parent = MainMenu1;
+    N1.Menu = program;
+    AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(program),
+                PlainCaption(kMenuN1).c_str());
+    add(MainMenu1, N2, kN2, kMenuN2);
+    add(MainMenu1, N7, kN7, kMenuN7);
+    add(MainMenu1, N5, kN5, kMenuN5);
+}
+
+// Made in tab order: the window's order of children is the order Tab visits.
+void TForm1::CreateControls() {
+    int id = kFirstControlId;
+    for (const ControlPlace &place : Form1Layout()) {
+        if (place.name == kMarksBoxName) {
+            GroupBox1 = MakeButton(Handle, kMarksCaption, BS_GROUPBOX | WS_GROUP, id);
+            int markId = id + 1;
+            for (const ControlPlace &markPlace : MarksLayout()) {
+                const MarkModel *mark = FindMark(markPlace.name);
+                this->*MarkMemberOf(markPlace.name) = MakeButton(
+                    Handle, mark->caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, markId++);
+            }
+        } else {
+            auto group = std::make_unique<TRadioGroup>(Handle, *FindGroup(place.name), id);
+            this->*GroupMemberOf(place.name) = group.get();
+            groups_.push_back(std::move(group));
+        }
+        id += kControlIdsPerGroup;
+    }
+}
+
+void TForm1::ArrangeControls(UINT dpi) {
+    HFONT font = Application::FormFont(dpi);
+    for (const ControlPlace &place : Form1Layout()) {
+        const RECT rect = ScaledRect(place.rect, dpi);
+        if (place.name != kMarksBoxName) {
+            (this->*GroupMemberOf(place.name))->SetBounds(rect, font, dpi);
+            continue;
+        }
+        SendMessageW(GroupBox1, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SetWindowPos(GroupBox1, nullptr, rect.left, rect.top, rect.right - rect.left,
+                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        for (const ControlPlace &markPlace : MarksLayout()) {
+            HWND box = this->*MarkMemberOf(markPlace.name);
+            const RECT mark = ScaledRect(markPlace.rect, dpi);
+            SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+            SetWindowPos(box, nullptr, rect.left + mark.left, rect.top + mark.top,
+                         mark.right - mark.left, mark.bottom - mark.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    InvalidateRect(Handle, nullptr, TRUE);
+}
+
+TSelection TForm1::Snapshot() const {
+    TSelection selection;
+    for (const GroupModel &group : Groups())
+        selection.*group.field = (this->*GroupMemberOf(group.name))->ItemIndex();
+    for (const MarkModel &mark : Marks())
+        selection.*mark.field =
+            SendMessageW(this->*MarkMemberOf(mark.name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return selection;
+}
+
+void TForm1::Apply(const TSelection &selection) {
+    for (const GroupModel &group : Groups())
+        (this->*GroupMemberOf(group.name))->SetItemIndex(selection.*group.field);
+    for (const MarkModel &mark : Marks())
+        SendMessageW(this->*MarkMemberOf(mark.name), BM_SETCHECK,
+                     selection.*mark.field ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TForm1::Show() {
+    if (!placed_) {
+        placed_ = true;
+        const SIZE outer = OuterSize(dpi_);
+        const Size size{outer.cx, outer.cy};
+        const Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                           GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                           GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        Point place = CentreOnDesktop(desktop, size);
+        const RECT wanted{place.x, place.y, place.x + size.width, place.y + size.height};
+        MONITORINFO monitor{sizeof monitor, {}, {}, 0};
+        if (GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor))
+            place = KeepInside(FromRECT(monitor.rcWork), place, size);
+        SetWindowPos(Handle, nullptr, place.x, place.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ShowWindow(Handle, SW_SHOW);
+    UpdateWindow(Handle);
+}
+
+TRadioGroup *TForm1::GroupOf(HWND button) const {
+    for (const auto &group : groups_)
+        if (group->Owns(button))
+            return group.get();
+    return nullptr;
+}
+
+void TForm1::Command(UINT id) {
+    switch (id) {
+    case kN2:
+        N2Click();
+        break;
+    case kN3:
+        N3Click();
+        break;
+    case kN4:
+        N4Click();
+        break;
+    case kN5:
+        N5Click();
+        break;
+    case kN6:
+        N6Click();
+        break;
+    case kN7:
+        N7Click();
+        break;
+    case kN8:
+        N8Click();
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto *form =
+            static_cast<TForm1 *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        form->Handle = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto *form = reinterpret_cast<TForm1 *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam == 0 && HIWORD(wParam) == 0) {
+            Command(LOWORD(wParam));
+        } else if (HIWORD(wParam) == BN_CLICKED) {
+            if (TRadioGroup *group = GroupOf(reinterpret_cast<HWND>(lParam)))
+                group->UpdateTabStops();
+        }
+        return 0;
+    case WM_GETMINMAXINFO: {
+        // The size never changes: no frame dragging, and maximising moves the
+        // window without enlarging it.
+        auto *info = reinterpret_cast<MINMAXINFO *>(lParam);
+        const SIZE outer = OuterSize(dpi_);
+        info->ptMaxSize = info->ptMinTrackSize = info->ptMaxTrackSize = {outer.cx, outer.cy};
+        return 0;
+    }
+    case WM_WINDOWPOSCHANGING: {
+        auto *position = reinterpret_cast<WINDOWPOS *>(lParam);
+        if (!(position->flags & SWP_NOSIZE)) {
+            const SIZE outer = OuterSize(dpi_);
+            position->cx = outer.cx;
+            position->cy = outer.cy;
+        }
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        const RECT &suggested = *reinterpret_cast<const RECT *>(lParam);
+        const SIZE outer = OuterSize(dpi_);
+        SetWindowPos(Handle, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        ArrangeControls(dpi_);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        // The control that had the focus gets it back when the window is
+        // active again.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (HWND focus = GetFocus(); focus && IsChild(Handle, focus))
+                focus_ = focus;
+        } else if (!HIWORD(wParam) && focus_ && IsWindow(focus_)) {
+            SetFocus(focus_);
+        }
+        return 0;
+    case WM_SIZE:
+        // Restored after being minimised with the report window: the windows
+        // hidden along with it come back.
+        if (wParam == SIZE_RESTORED)
+            ShowOwnedPopups(Handle, TRUE);
+        break;
+    case WM_SETTINGCHANGE:
+        if (lParam && lstrcmpiW(reinterpret_cast<const wchar_t *>(lParam), L"intl") == 0)
+            localeNames_ = LocaleDateNames();
+        break;
+    case WM_CLOSE:
+        // Closing the main window ends the application normally.
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(Handle, message, wParam, lParam);
+}
+
+void TForm1::N2Click() { Apply(DefaultSelection()); }
+
+void TForm1::N3Click() { Guidance::ShowAbout(Handle); }
+
+void TForm1::N4Click() { Guidance::ShowSource(Handle); }
+
+void TForm1::N5Click() { Guidance::ShowWalkthrough(Handle); }
+
+void TForm1::N6Click() {
+    if (const ExitProcessFunction &function = ExitFunction()) {
+        function(0);
+        return;
+    }
+    ExitProcess(0);
+}
+
+void TForm1::N7Click() {
+    Form2->ClearLines();
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const ReportLines lines = ComposeReport(Snapshot(), ToLocalDateTime(now), localeNames_);
+    for (const std::string &line : lines)
+        Form2->AddLine(line);
+    // The report opens at its title rather than at its last line.
+    SendMessageW(Form2->Memo1, EM_SETSEL, 0, 0);
+    SendMessageW(Form2->Memo1, EM_SCROLLCARET, 0, 0);
+    Form2->ShowModal();
+}
+
+void TForm1::N8Click() { Guidance::ShowNeeded(Handle); }
+
+} // namespace pocherkon

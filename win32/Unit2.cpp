@@ -1,0 +1,330 @@
+#include "Unit2.h"
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "Geometry.h"
+#include "Text.h"
+#include "captions.h"
+#include "layout.h"
+#include "placement.h"
+#include "report_file.h"
+
+#include <filesystem>
+
+namespace pocherkon {
+
+TForm2 *Form2 = nullptr;
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm2";
+constexpr DWORD kStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+
+// Not IDOK or IDCANCEL: Enter and Escape send those, and neither button is a
+// default or cancel button.
+enum : int { kMemo1Id = 100, kButton1Id = 101, kButton2Id = 102 };
+
+// Files of longer paths than MAX_PATH can be chosen.
+constexpr std::size_t kPathBuffer = 32768;
+
+HWND MakeControl(HWND parent, DWORD exStyle, const wchar_t *windowClass, const std::wstring &text,
+                 DWORD style, int id) {
+    return CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
+                           0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           Application::Instance(), nullptr);
+}
+
+} // namespace
+
+TSaveDialog::TSaveDialog() : FileName(ToWide(kReportFileName)) {}
+
+bool TSaveDialog::Execute(HWND owner) {
+    std::wstring buffer = FileName;
+    buffer.resize(kPathBuffer, L'\0');
+    // One filter entry: its description, then the one name it matches.
+    std::wstring filter = ToWide(kReportFilterName);
+    filter += L'\0';
+    filter += ToWide(kReportFilterPattern);
+    filter += L'\0';
+    const std::wstring extension = ToWide(kReportDefaultExtension);
+
+    OPENFILENAMEW settings{};
+    settings.lStructSize = sizeof settings;
+    settings.hwndOwner = owner;
+    settings.lpstrFilter = filter.c_str(); // ends in two NULs with the string's own
+    settings.nFilterIndex = 1;
+    settings.lpstrFile = buffer.data();
+    settings.nMaxFile = static_cast<DWORD>(buffer.size());
+    settings.lpstrDefExt = extension.c_str();
+    settings.Flags =
+        OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT | OFN_ENABLESIZING | OFN_EXPLORER;
+    if (!Dialogs::ExecuteSave(settings))
+        return false;
+    FileName = buffer.c_str();
+    return true;
+}
+
+SIZE TForm2::OuterSize(UINT dpi) {
+    const Size client = ScaledSize(kForm2ClientSize, dpi);
+    const RECT outer = Application::OuterForClient({0, 0, client.width, client.height}, kStyle,
+                                                   kExStyle, false, dpi);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+TForm2::TForm2(HWND owner) {
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = CS_DBLCLKS;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = Application::Instance();
+        windowClass.hIcon = Application::ApplicationIcon(32);
+        windowClass.hIconSm = Application::ApplicationIcon(16);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kClassName;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+
+    dpi_ = owner ? Application::DpiOf(owner) : Application::SystemDpi();
+    const SIZE size = OuterSize(dpi_);
+    CreateWindowExW(kExStyle, kClassName, ToWide(kReportWindowCaption).c_str(), kStyle, 0, 0,
+                    size.cx, size.cy, owner, nullptr, Application::Instance(), this);
+    // Created in tab order.
+    Memo1 = MakeControl(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"",
+                        WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                            ES_AUTOHSCROLL | ES_AUTOVSCROLL,
+                        kMemo1Id);
+    SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
+    Button1 = MakeControl(Handle, 0, L"BUTTON", PlainCaption(kButton1Caption),
+                          WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
+    Button2 = MakeControl(Handle, 0, L"BUTTON", PlainCaption(kButton2Caption),
+                          WS_TABSTOP | BS_PUSHBUTTON, kButton2Id);
+    dpi_ = Application::DpiOf(Handle);
+    const SIZE outer = OuterSize(dpi_);
+    const Point first{Scale(kForm2FirstPosition.x, dpi_), Scale(kForm2FirstPosition.y, dpi_)};
+    SetWindowPos(Handle, nullptr, first.x, first.y, outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    ArrangeControls(dpi_);
+    focus_ = Memo1;
+    Application::SetMessageFilter(Handle, [this](MSG &msg) { return FilterMessage(msg); });
+}
+
+TForm2::~TForm2() {
+    Application::RemoveMessageFilter(Handle);
+    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
+    DestroyWindow(Handle);
+}
+
+void TForm2::ArrangeControls(UINT dpi) {
+    HFONT font = Application::FormFont(dpi);
+    SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    const std::pair<HWND, Rect> places[] = {
+        {Memo1, kMemo1Place.rect}, {Button1, kButton1Place.rect}, {Button2, kButton2Place.rect}};
+    for (const auto &[control, rect] : places) {
+        const RECT scaled = ScaledRect(rect, dpi);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SetWindowPos(control, nullptr, scaled.left, scaled.top, scaled.right - scaled.left,
+                     scaled.bottom - scaled.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    InvalidateRect(Handle, nullptr, TRUE);
+}
+
+ReportLines TForm2::Lines() const {
+    ReportLines lines;
+    const std::wstring text = WindowText(Memo1);
+    if (text.empty())
+        return lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(L"\r\n", start);
+        lines.push_back(ToUtf8(std::wstring_view(text).substr(start, end - start)));
+        if (end == std::wstring::npos)
+            break;
+        start = end + 2;
+    }
+    return lines;
+}
+
+void TForm2::ClearLines() {
+    SetWindowTextW(Memo1, L"");
+    lineCount_ = 0;
+}
+
+void TForm2::AddLine(std::string_view line) {
+    std::wstring piece = lineCount_ > 0 ? L"\r\n" : L"";
+    piece += ToWide(line);
+    const int length = GetWindowTextLengthW(Memo1);
+    SendMessageW(Memo1, EM_SETSEL, length, length);
+    SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+    ++lineCount_;
+}
+
+INT_PTR TForm2::ShowModal() {
+    Dialogs::Request request;
+    request.kind = Dialogs::Request::Kind::Window;
+    request.owner = GetWindow(Handle, GW_OWNER);
+    request.window = Handle;
+    request.show = [this] { return RunModal(); };
+    return Dialogs::Run(request);
+}
+
+INT_PTR TForm2::RunModal() {
+    HWND owner = GetWindow(Handle, GW_OWNER);
+    Place();
+    ModalResult = 0;
+    if (owner)
+        EnableWindow(owner, FALSE);
+    ShowWindow(Handle, SW_SHOW);
+    SetActiveWindow(Handle);
+    SetFocus(focus_ && IsWindow(focus_) ? focus_ : Memo1);
+    MSG msg{};
+    while (ModalResult == 0) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            // The application is ending: leave the quit for the main loop.
+            if (got == 0)
+                PostQuitMessage(static_cast<int>(msg.wParam));
+            ModalResult = IDCANCEL;
+            break;
+        }
+        Application::HandleMessage(msg);
+    }
+    if (HWND focus = GetFocus(); focus && IsChild(Handle, focus))
+        focus_ = focus;
+    // The owner is enabled before this window hides, so that it becomes the
+    // active window again.
+    if (owner)
+        EnableWindow(owner, TRUE);
+    ShowWindow(Handle, SW_HIDE);
+    return ModalResult;
+}
+
+// The first showing goes to 473, 352; later ones keep the place the user
+// left it at. Either way the window is brought to the main window's
+// monitor at the same offset if it would open on another one, and moved
+// left and up as far as needed to lie inside that monitor's work area.
+void TForm2::Place() {
+    RECT now{};
+    GetWindowRect(Handle, &now);
+    const Size outer{now.right - now.left, now.bottom - now.top};
+    Point wanted{now.left, now.top};
+    if (!shown_)
+        wanted = {Scale(kForm2FirstPosition.x, dpi_), Scale(kForm2FirstPosition.y, dpi_)};
+    shown_ = true;
+
+    HWND owner = GetWindow(Handle, GW_OWNER);
+    const RECT wantedRect{wanted.x, wanted.y, wanted.x + outer.width, wanted.y + outer.height};
+    HMONITOR current = MonitorFromRect(&wantedRect, MONITOR_DEFAULTTONEAREST);
+    HMONITOR target = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST) : current;
+    MONITORINFO from{sizeof from, {}, {}, 0};
+    MONITORINFO to{sizeof to, {}, {}, 0};
+    if (!GetMonitorInfoW(current, &from) || !GetMonitorInfoW(target, &to))
+        return;
+    const Point place = current == target
+                            ? KeepInside(FromRECT(to.rcWork), wanted, outer)
+                            : MoveToMonitor(FromRECT(from.rcMonitor), FromRECT(to.rcMonitor),
+                                            FromRECT(to.rcWork), wanted, outer);
+    SetWindowPos(Handle, nullptr, place.x, place.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool TForm2::FilterMessage(MSG &msg) {
+    if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR) {
+        // Escape does not close the window, and Enter presses only a button
+        // that has the focus.
+        if (msg.wParam == VK_ESCAPE)
+            return true;
+        if (msg.wParam == VK_RETURN) {
+            if (msg.message == WM_KEYDOWN && (msg.hwnd == Button1 || msg.hwnd == Button2))
+                SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+            return true;
+        }
+    }
+    // Tab moves between the controls.
+    return IsDialogMessageW(Handle, &msg) != FALSE;
+}
+
+void TForm2::Button1Click() { ModalResult = IDOK; }
+
+void TForm2::Button2Click() {
+    if (!SaveDialog1.Execute(Handle))
+        return;
+    const WriteResult result =
+        WriteReportFile(Lines(), std::filesystem::path(SaveDialog1.FileName));
+    if (!result)
+        Dialogs::ShowError(Handle, result.message);
+}
+
+LRESULT CALLBACK TForm2::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto *form =
+            static_cast<TForm2 *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        form->Handle = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto *form = reinterpret_cast<TForm2 *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kButton1Id)
+            Button1Click();
+        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kButton2Id)
+            Button2Click();
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        // The read-only memo keeps the window colour of an editable one.
+        if (reinterpret_cast<HWND>(lParam) == Memo1) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
+    case WM_CLOSE:
+        // The close box, the system menu and Alt+F4 close it like "Закрыть".
+        ModalResult = IDCANCEL;
+        return 0;
+    case WM_SYSCOMMAND:
+        // Minimising the report minimises the application: the main window,
+        // which it blocks, goes too, and both come back together.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+            if (HWND owner = GetWindow(Handle, GW_OWNER)) {
+                ShowOwnedPopups(owner, FALSE);
+                ShowWindow(owner, SW_MINIMIZE);
+                return 0;
+            }
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (HWND focus = GetFocus(); focus && IsChild(Handle, focus))
+                focus_ = focus;
+        } else if (!HIWORD(wParam) && focus_ && IsWindow(focus_)) {
+            SetFocus(focus_);
+        }
+        return 0;
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        const RECT &suggested = *reinterpret_cast<const RECT *>(lParam);
+        const SIZE outer = OuterSize(dpi_);
+        SetWindowPos(Handle, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        ArrangeControls(dpi_);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(Handle, message, wParam, lParam);
+}
+
+} // namespace pocherkon
