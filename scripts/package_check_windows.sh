@@ -288,6 +288,9 @@ check_build() {
     local arch machine pe setup zip top name entries exe readme
     echo "=== windows: cpack in $build"
     [[ -f "$build/CPackConfig.cmake" ]] || { fail "$build is not a configured Windows build"; return; }
+    # Up to date first: the program, and CMake's files when a CMakeLists changed.
+    cmake --build "$build" --target pocherkon >"$work/build.log" 2>&1 ||
+        { cat "$work/build.log" >&2; fail "building pocherkon in $build failed"; return; }
     if [[ "$(cpack_var CPACK_POCHERKON_X64)" == 1 ]]; then
         arch=x86_64 machine=x86-64 pe="PE32+"
     else
