@@ -132,7 +132,7 @@ if [[ "${1:-}" == --under-x ]]; then
     }
     # Checks the installation found through the uninstall entry under ROOT.
     check_installed() { # ROOT EXPECTED_FOLDER EXPECTED_SHORTCUT_FOLDER
-        local dir lnk size listed
+        local dir size listed
         if ! query_entry "$1"; then
             fail "no uninstall entry $1\\$key"
             cat "$work/entry.raw" >&2
@@ -172,14 +172,15 @@ if [[ "${1:-}" == --under-x ]]; then
         fi
     }
     uninstall() { # ROOT
-        local command exe
+        local command exe args
         query_entry "$1" || { fail "no uninstall entry to uninstall with"; return 1; }
         command=$(reg_value QuietUninstallString)
         exe=${command#\"}
         exe=${exe%%\"*}
+        read -ra args <<<"${command#"\"$exe\""}"
         # The uninstaller starts a copy of itself from %TEMP% and ends; the
         # copy does the work.
-        wr "$(unix_path "$exe")" ${command##*\" } >"$work/uninstall.log" 2>&1 ||
+        wr "$(unix_path "$exe")" "${args[@]}" >"$work/uninstall.log" 2>&1 ||
             fail "the uninstaller ended with status $?"
         wait_programs_end 60 || fail "the uninstaller still runs after 60 s: $(programs)"
         if query_entry "$1"; then fail "the uninstall entry is still there"; fi
@@ -285,7 +286,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 check_build() {
-    local arch machine pe setup zip top name entries exe readme
+    local arch machine pe setup zip top entries exe readme
     echo "=== windows: cpack in $build"
     [[ -f "$build/CPackConfig.cmake" ]] || { fail "$build is not a configured Windows build"; return; }
     # Up to date first: the program, and CMake's files when a CMakeLists changed.
