@@ -371,6 +371,9 @@ check_build() {
     esac
 }
 
+# Wine takes the Windows locale from the Unix one.
+locale -a | grep -qix 'ru_RU.utf-\?8' || fail "the ru_RU.UTF-8 locale is missing (Debian package locales-all)"
+
 builds=("$@")
 ((${#builds[@]})) || builds=("$root/build/win64")
 for b in "${builds[@]}"; do
