@@ -140,5 +140,10 @@ if [[ ! -f "$prefix/.pocherkon-ready" || ! -x "$wine" ]]; then
 fi
 
 start_server
-((prepare)) && exit 0
+if ((prepare)); then
+    # The first program after the server starts also starts Wine's services,
+    # which under qemu takes a minute or more; done here, not in a test.
+    timeout 600 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    exit 0
+fi
 exec "$wine" "$@"
