@@ -6,6 +6,16 @@ cd "$(dirname "$0")/.."
 
 preset="${1:-default}"
 
+sudo=()
+((EUID == 0)) || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+
+# Packages of another architecture (wine32:i386) need it enabled first.
+if grep -q ':i386' scripts/packages.txt && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "setup: enabling the i386 architecture"
+    "${sudo[@]}" dpkg --add-architecture i386
+fi
+
 mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' scripts/packages.txt)
 missing=()
 for pkg in "${wanted[@]}"; do
@@ -15,9 +25,6 @@ done
 
 if ((${#missing[@]})); then
     echo "setup: installing ${missing[*]}"
-    sudo=()
-    ((EUID == 0)) || sudo=(sudo)
-    export DEBIAN_FRONTEND=noninteractive
     "${sudo[@]}" apt-get update -q
     "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -1,65 +1,149 @@
 #!/usr/bin/env bash
-# Runs a Windows program built here under Wine, in a prefix of its own that
-# is made on first use:  wine-run.sh --arch=x86_64|i686 --prefix=DIR PROGRAM [ARGS...]
-# The prefix is quiet and ready for tests: no crash debugger, no Mono or Gecko
-# installers, Wine's own fonts (frame buttons, Cyrillic) in place, and a
-# persistent wineserver so that many short runs do not each start one.
+# Runs a Windows program built here under Wine, in a prefix of its own:
+#   wine-run.sh --arch=x86_64|i686 --prefix=DIR PROGRAM [ARGS...]
+#   wine-run.sh --arch=x86_64|i686 --prefix=DIR --prepare
+# --prepare only makes the prefix (once; concurrent callers wait for the
+# first) and starts its server; the build does it before the first test run
+# so that no test's time limit is spent on it.
+#
+# The prefix is quiet and ready for tests: no crash debugger (a crash ends
+# the program at once), no Mono or Gecko installers, Wine's own fonts (frame
+# buttons, Cyrillic) in its Fonts folder, and a server that stays up between
+# the many short runs of a test suite.
+#
+# i686 programs need the 32-bit Wine loader. Where the kernel cannot run
+# 32-bit code, it runs under qemu-i386-static from a folder of our own: Wine
+# starts every further process (services, the program's children) by running
+# "wine" from the folder its loader lies in, so that folder holds a copy of
+# the loader plus a "wine" script that starts it under qemu.
 set -euo pipefail
 
 arch=x86_64
 prefix=
+prepare=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --arch=*) arch="${1#--arch=}" ;;
     --prefix=*) prefix="${1#--prefix=}" ;;
+    --prepare) prepare=1 ;;
     *) break ;;
     esac
     shift
 done
-[[ -n "$prefix" && $# -gt 0 ]] || {
-    echo "usage: wine-run.sh --arch=x86_64|i686 --prefix=DIR PROGRAM [ARGS...]" >&2
+if [[ -z "$prefix" ]] || ((!prepare && $# == 0)); then
+    echo "usage: wine-run.sh --arch=x86_64|i686 --prefix=DIR (--prepare | PROGRAM [ARGS...])" >&2
     exit 2
-}
+fi
+prefix=$(realpath -m "$prefix")
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+wineserver=/usr/lib/wine/wineserver
+
+# The server outlives its last client by this many seconds, so a test suite's
+# runs share one server and its services, and nothing is left running long.
+persist=300
+
+i386_runs_natively() {
+    # The loader prints its version only when the kernel (or a registered
+    # binary format handler) runs 32-bit code.
+    /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+# Lays out the folder that runs the 32-bit loader under qemu.
+make_qemu_loader() {
+    local root=$1
+    [[ -x "$root/lib/wine/wine" ]] && return 0
+    command -v qemu-i386-static >/dev/null || {
+        echo "wine-run.sh: this kernel runs no 32-bit code and qemu-i386-static is missing" >&2
+        exit 1
+    }
+    local new="$root.new.$$"
+    rm -rf "$new"
+    mkdir -p "$new/lib/wine" "$new/lib/i386-linux-gnu" "$new/share"
+    # A copy, not a link: qemu names the program by its real path, and Wine
+    # looks for its files relative to that.
+    cp /usr/lib/wine/wine "$new/lib/wine/wine.i386"
+    ln -s /usr/lib/wine/wineserver "$new/lib/wine/wineserver"
+    ln -s /usr/lib/i386-linux-gnu/wine "$new/lib/i386-linux-gnu/wine"
+    ln -s /usr/share/wine "$new/share/wine"
+    # Without a reserved address space every Wine process under qemu spends
+    # about a minute looking for room at start.
+    cat >"$new/lib/wine/wine" <<EOF
+#!/bin/sh
+export QEMU_RESERVED_VA=\${QEMU_RESERVED_VA:-0x82000000}
+exec qemu-i386-static -0 "\$0" "$root/lib/wine/wine.i386" "\$@"
+EOF
+    chmod +x "$new/lib/wine/wine"
+    rm -rf "$root"
+    mv -T "$new" "$root"
+}
+
 case "$arch" in
 x86_64)
     export WINEARCH=win64
-    wine=(/usr/lib/wine/wine64)
+    wine=/usr/lib/wine/wine64
     ;;
 i686)
     export WINEARCH=win32
-    wine=(/usr/lib/wine/wine)
+    [[ -x /usr/lib/wine/wine ]] || {
+        echo "wine-run.sh: the 32-bit Wine loader is missing (Debian package wine32:i386)" >&2
+        exit 1
+    }
+    wine=/usr/lib/wine/wine
+    if ! i386_runs_natively; then
+        wine="$prefix.loader/lib/wine/wine"
+        # Made under the prefix's lock below when missing.
+    fi
     ;;
 *)
     echo "wine-run.sh: unknown architecture $arch" >&2
     exit 2
     ;;
 esac
-wineserver=/usr/lib/wine/wineserver
 
-if [[ ! -f "$prefix/.pocherkon-ready" ]]; then
-    mkdir -p "$prefix"
-    # Made once; a second run waiting here finds it ready.
+start_server() {
+    "$wineserver" "-p$persist" </dev/null >/dev/null 2>&1 || true
+}
+
+if [[ ! -f "$prefix/.pocherkon-ready" || ! -x "$wine" ]]; then
+    mkdir -p "$(dirname "$prefix")"
+    # Made once; a concurrent run waits here and then finds it ready.
     exec 9>"$prefix.lock"
     flock 9
+    if [[ "$wine" == "$prefix.loader/"* ]]; then
+        make_qemu_loader "$prefix.loader"
+    fi
     if [[ ! -f "$prefix/.pocherkon-ready" ]]; then
-        "${wine[@]}" wineboot -i >/dev/null 2>&1
-        "$wineserver" -w
+        # A prefix left half made by an interrupted run is made anew.
+        "$wineserver" -k >/dev/null 2>&1 || true
+        rm -rf "$prefix"
+        start_server
+        "$wine" wineboot -i </dev/null >/dev/null 2>&1
         # A crash ends the program at once instead of waiting in the debugger.
-        "${wine[@]}" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-            /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
+        "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+            /v Debugger /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1
         fonts="$prefix/drive_c/windows/Fonts"
         mkdir -p "$fonts"
-        cp -f /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma*.ttf "$fonts/" 2>/dev/null || true
+        cp -f /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma*.ttf "$fonts/"
+        # The registry reaches the disk when the server ends.
         "$wineserver" -w
+        reg_ok=$(grep -c '"Debugger"=""' "$prefix/system.reg" || true)
+        if [[ "$reg_ok" == 0 ]]; then
+            echo "wine-run.sh: the prefix in $prefix was not made completely" >&2
+            exit 1
+        fi
         touch "$prefix/.pocherkon-ready"
     fi
     exec 9>&-
 fi
 
-# A persistent server for the many short runs of a test suite.
-"$wineserver" -p 2>/dev/null || true
-exec "${wine[@]}" "$@"
+start_server
+if ((prepare)); then
+    # The first program after the server starts also starts Wine's services,
+    # which under qemu takes a minute or more; done here, not in a test.
+    timeout 600 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    exit 0
+fi
+exec "$wine" "$@"

@@ -3,47 +3,56 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace pocherkon {
 namespace {
 
-using test::Iconv;
 using test::Utf8;
 
-TEST(Cp1251, EveryByteAgreesWithIconv) {
-    Iconv decode("UTF-8", "CP1251");
-    Iconv encode("CP1251", "UTF-8");
-    int undefined = 0;
+// The byte each character of the chart stands for.
+std::map<char32_t, unsigned char> ChartBytes() {
+    std::map<char32_t, unsigned char> bytes;
+    for (unsigned b = 0; b < 0x80; ++b)
+        bytes[b] = static_cast<unsigned char>(b);
+    const auto &chart = test::Cp1251UpperHalf();
+    for (std::size_t i = 0; i < chart.size(); ++i)
+        if (chart[i] != 0)
+            bytes[chart[i]] = static_cast<unsigned char>(0x80 + i);
+    return bytes;
+}
+
+TEST(Cp1251, EveryByteAgreesWithTheChart) {
+    const auto &chart = test::Cp1251UpperHalf();
     for (int b = 0; b < 256; ++b) {
         SCOPED_TRACE("byte " + std::to_string(b));
-        const std::string byte(1, static_cast<char>(b));
-        const auto reference = decode(byte);
+        const char32_t expected = b < 0x80 ? static_cast<char32_t>(b) : chart[b - 0x80];
         const auto mine = Cp1251ToUnicode(static_cast<unsigned char>(b));
-        if (!reference) {
+        if (b >= 0x80 && expected == 0) {
             EXPECT_FALSE(mine.has_value());
-            ++undefined;
             continue;
         }
         ASSERT_TRUE(mine.has_value());
-        EXPECT_EQ(Utf8(*mine), *reference);
-        EXPECT_EQ(EncodeCp1251(*reference), byte);
-        EXPECT_EQ(encode(*reference), byte);
+        EXPECT_EQ(*mine, expected);
+        EXPECT_EQ(EncodeCp1251(Utf8(expected)), std::string(1, static_cast<char>(b)));
     }
-    EXPECT_EQ(undefined, 1);
     EXPECT_FALSE(Cp1251ToUnicode(0x98).has_value());
 }
 
 // Every character of the Basic Multilingual Plane and a few beyond it: the
-// encoder accepts exactly what iconv accepts and gives the same byte.
-TEST(Cp1251, EncodesExactlyWhatIconvEncodes) {
-    Iconv encode("CP1251", "UTF-8");
+// encoder accepts exactly the chart's characters and gives their bytes.
+TEST(Cp1251, EncodesExactlyTheChartsCharacters) {
+    const auto bytes = ChartBytes();
     int mismatches = 0;
     const auto check = [&](char32_t cp) {
+        const auto found = bytes.find(cp);
+        const std::optional<std::string> expected =
+            found == bytes.end()
+                ? std::nullopt
+                : std::optional<std::string>(std::in_place, 1, static_cast<char>(found->second));
         const std::string text = Utf8(cp);
-        const auto reference = encode(text);
-        const auto mine = EncodeCp1251(text);
-        if (mine != reference || IsCp1251Encodable(text) != reference.has_value()) {
+        if (EncodeCp1251(text) != expected || IsCp1251Encodable(text) != expected.has_value()) {
             ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp);
             ++mismatches;
         }
@@ -55,12 +64,11 @@ TEST(Cp1251, EncodesExactlyWhatIconvEncodes) {
         check(cp);
 
     const std::string sentence = "Почерк № 5 — «тест», €, Ёё Ґґ Ўў…";
-    EXPECT_EQ(EncodeCp1251(sentence), encode(sentence));
+    EXPECT_EQ(EncodeCp1251(sentence), test::ToCp1251(sentence));
     EXPECT_EQ(EncodeCp1251(""), std::string());
 }
 
 TEST(Cp1251, RefusesInvalidUtf8AndForeignCharacters) {
-    Iconv encode("CP1251", "UTF-8");
     const struct {
         const char *what;
         std::string text;
@@ -82,7 +90,7 @@ TEST(Cp1251, RefusesInvalidUtf8AndForeignCharacters) {
     for (const auto &c : cases) {
         EXPECT_FALSE(EncodeCp1251(c.text).has_value()) << c.what;
         EXPECT_FALSE(IsCp1251Encodable(c.text)) << c.what;
-        EXPECT_FALSE(encode(c.text).has_value()) << c.what << " (reference)";
+        EXPECT_FALSE(test::ToCp1251(c.text).has_value()) << c.what << " (reference)";
     }
 }
 

@@ -17,7 +17,6 @@ TEST(ComposeReportProperty, AnySelectionGivesAWellFormedReport) {
     std::mt19937 random(20260315);
     std::uniform_int_distribution<std::int32_t> anyInt(INT_MIN, INT_MAX);
     std::bernoulli_distribution coin(0.5);
-    test::Iconv encode("CP1251", "UTF-8");
 
     const DateNames nameSets[] = {DateNames{}, test::RussianNames()};
     for (int iteration = 0; iteration < 3000; ++iteration) {
@@ -49,7 +48,7 @@ TEST(ComposeReportProperty, AnySelectionGivesAWellFormedReport) {
         ASSERT_EQ(static_cast<int>(lines.size()), expectedLines);
         ASSERT_EQ(std::count(lines.begin(), lines.end(), ""), 6);
         for (const auto &line : lines)
-            ASSERT_TRUE(encode(line).has_value()) << line;
+            ASSERT_TRUE(test::ToCp1251(line).has_value()) << line;
         ASSERT_EQ(ComposeReport(selection, when, names), lines);
     }
 }

@@ -137,25 +137,48 @@ DateNames RussianNames() {
         ":"};
 }
 
-Iconv::Iconv(const char *to, const char *from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("iconv_open failed: ") + from + " -> " + to);
+const std::array<char32_t, 128> &Cp1251UpperHalf() {
+    // clang-format off
+    static const std::array<char32_t, 128> table{
+        U'Ђ', U'Ѓ', U'‚', U'ѓ', U'„', U'…', U'†', U'‡', U'€', U'‰', U'Љ', U'‹', U'Њ', U'Ќ', U'Ћ', U'Џ', // 80
+        U'ђ', U'‘', U'’', U'“', U'”', U'•', U'–', U'—',  0,   U'™', U'љ', U'›', U'њ', U'ќ', U'ћ', U'џ', // 90
+        U'\u00A0', U'Ў', U'ў', U'Ј', U'¤', U'Ґ', U'¦', U'§', U'Ё', U'©', U'Є', U'«', U'¬', U'\u00AD', U'®', U'Ї', // A0
+        U'°', U'±', U'І', U'і', U'ґ', U'µ', U'¶', U'·', U'ё', U'№', U'є', U'»', U'ј', U'Ѕ', U'ѕ', U'ї', // B0
+        U'А', U'Б', U'В', U'Г', U'Д', U'Е', U'Ж', U'З', U'И', U'Й', U'К', U'Л', U'М', U'Н', U'О', U'П', // C0
+        U'Р', U'С', U'Т', U'У', U'Ф', U'Х', U'Ц', U'Ч', U'Ш', U'Щ', U'Ъ', U'Ы', U'Ь', U'Э', U'Ю', U'Я', // D0
+        U'а', U'б', U'в', U'г', U'д', U'е', U'ж', U'з', U'и', U'й', U'к', U'л', U'м', U'н', U'о', U'п', // E0
+        U'р', U'с', U'т', U'у', U'ф', U'х', U'ц', U'ч', U'ш', U'щ', U'ъ', U'ы', U'ь', U'э', U'ю', U'я', // F0
+    };
+    // clang-format on
+    return table;
 }
 
-Iconv::~Iconv() { iconv_close(cd_); }
-
-std::optional<std::string> Iconv::operator()(std::string_view in) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr); // back to the initial state
-    std::string input(in);
-    std::string out(in.size() * 4 + 16, '\0');
-    char *src = input.data();
-    std::size_t srcLeft = input.size();
-    char *dst = out.data();
-    std::size_t dstLeft = out.size();
-    if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
-        iconv(cd_, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
-        return std::nullopt;
-    out.resize(out.size() - dstLeft);
+std::optional<std::string> ToCp1251(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // A character is found by comparing its UTF-8 form with each
+        // entry's, so malformed sequences never match.
+        const auto &table = Cp1251UpperHalf();
+        std::size_t k = 0;
+        std::string piece;
+        for (; k < table.size(); ++k) {
+            if (table[k] == 0)
+                continue;
+            piece = Utf8(table[k]);
+            if (utf8.substr(i, piece.size()) == piece)
+                break;
+        }
+        if (k == table.size())
+            return std::nullopt;
+        out += static_cast<char>(0x80 + k);
+        i += piece.size();
+    }
     return out;
 }
 

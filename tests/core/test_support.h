@@ -3,8 +3,6 @@
 #include "report.h"
 #include "selection.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -36,7 +34,15 @@ const std::array<ExpectedMark, 4> &ExpectedMarks();
 // Russian weekday and month names, ":" as time separator.
 DateNames RussianNames();
 
-// glibc's iconv, used as an independent reference for Windows-1251.
+// Windows-1251 bytes 0x80..0xFF as code points, typed out from the code
+// page's published chart; 0 marks 0x98, which the code page leaves undefined.
+const std::array<char32_t, 128> &Cp1251UpperHalf();
+
+// UTF-8 text to Windows-1251 through that chart, or nothing when a character
+// has no byte (or the text is not valid UTF-8).
+std::optional<std::string> ToCp1251(std::string_view utf8);
+
+// glibc's iconv, a second independent reference on Linux (defined there only).
 class Iconv {
 public:
     Iconv(const char *to, const char *from);
@@ -48,7 +54,7 @@ public:
     std::optional<std::string> operator()(std::string_view in);
 
 private:
-    iconv_t cd_;
+    void *cd_; // iconv_t
 };
 
 // The text of one code point in UTF-8.

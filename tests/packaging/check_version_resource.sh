@@ -2,7 +2,8 @@
 # Compiles the Windows resource script with the MinGW resource compiler, then
 # reads the compiled resource back (windres decompiles it to .rc text) and
 # checks the version information and the icon that Explorer would show.
-# Usage: check_version_resource.sh WINDRES RC_FILE AUTHOR_NAME
+# Given a built .exe instead, reads the resources linked into it.
+# Usage: check_version_resource.sh WINDRES RC_FILE|EXE AUTHOR_NAME
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
@@ -12,8 +13,12 @@ trap 'rm -rf "$work"' EXIT
 
 # The host's C preprocessor stands in for the MinGW one, which comes with the
 # MinGW compiler rather than with binutils.
-"$windres" --preprocessor=cpp -O coff -i "$rc" -o "$work/pocherkon.res.o"
-"$windres" -i "$work/pocherkon.res.o" -O rc -o "$work/decompiled.rc"
+if [[ "$rc" == *.exe ]]; then
+    "$windres" -i "$rc" -O rc -o "$work/decompiled.rc"
+else
+    "$windres" --preprocessor=cpp -O coff -i "$rc" -o "$work/pocherkon.res.o"
+    "$windres" -i "$work/pocherkon.res.o" -O rc -o "$work/decompiled.rc"
+fi
 
 # windres writes non-ASCII strings as L"\xHHHH..."; turn them back into UTF-8.
 decoded=()
