@@ -22,6 +22,7 @@ step "win64: build" scripts/setup.sh win64
 step "win64: test" ctest --preset win64
 step "win32: build" scripts/setup.sh win32
 step "win32: test" ctest --preset win32
+step "windows: packages" scripts/package_check_windows.sh build/win64 build/win32
 
 step "asan: build" scripts/setup.sh asan
 step "asan: test" ctest --preset asan

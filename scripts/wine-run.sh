@@ -126,7 +126,8 @@ if [[ ! -f "$prefix/.pocherkon-ready" || ! -x "$wine" ]]; then
             /v Debugger /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1
         fonts="$prefix/drive_c/windows/Fonts"
         mkdir -p "$fonts"
-        cp -f /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma*.ttf "$fonts/"
+        cp -f /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma*.ttf \
+            /usr/share/wine/fonts/ms_sans_serif.ttf /usr/share/wine/fonts/sserife*.fon "$fonts/"
         # The registry reaches the disk when the server ends.
         "$wineserver" -w
         reg_ok=$(grep -c '"Debugger"=""' "$prefix/system.reg" || true)
