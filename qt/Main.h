@@ -68,6 +68,10 @@ public slots:
     void N7Click(); // "Диагноз"
     void N8Click(); // "Образцы для исследования"
 
+    // Opens the menu bar for the keyboard, its first entry highlighted; as
+    // F10 and Alt do.
+    void OpenMenuFromKeyboard();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -75,6 +79,7 @@ protected:
 private:
     void CreateMenu();
     void CreateControls();
+    void PlaceFirst();
 
     bool placed_ = false;
 };

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTextBlock>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -110,11 +111,16 @@ bool TSaveDialog::Execute(QWidget *parent) {
 TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(ToQString(kReportWindowCaption));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog in the window system's sense, so that it is tied to the main
+    // window it blocks (transient for it), yet with the buttons of a full
+    // window.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFont(FormFont());
     setFixedSize(ToQSize(kForm2ClientSize));
     move(ToQPoint(kForm2FirstPosition));
+    wanted_ = ToQPoint(kForm2FirstPosition);
+    hiddenAt_ = geometry().topLeft();
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setGeometry(ToQRect(kMemo1Place.rect));
@@ -186,24 +192,57 @@ void TForm2::keyPressEvent(QKeyEvent *event) {
 }
 
 void TForm2::showEvent(QShowEvent *event) {
+    // Tied to the main window it blocks: the window manager keeps it above
+    // that window and minimises and restores the two together.
+    // Set once: setting it again would unsettle the focus.
+    if (Form1 && Form1->isVisible() && Form1->windowHandle() && windowHandle() &&
+        windowHandle()->transientParent() != Form1->windowHandle())
+        windowHandle()->setTransientParent(Form1->windowHandle());
+    // Where the user left it, unless it was moved while hidden.
+    if (geometry().topLeft() != hiddenAt_)
+        wanted_ =
+            geometry().topLeft() - QPoint(FrameMargins(*this).left(), FrameMargins(*this).top());
     KeepOnMainWindowScreen();
+    // The focus where it was when the window was closed: the window system
+    // may have moved it to the main window meanwhile.
+    if (lastFocus_)
+        lastFocus_->setFocus();
+    // Once the window manager's frame is known, the place is worked out
+    // again with it.
+    WhenFramed(*this, [this] { KeepOnMainWindowScreen(); });
     QDialog::showEvent(event);
 }
 
-// A report window that would open on another screen than the main window is
-// brought to the main window's screen, at the same offset from its top-left
-// corner, moved left and up as far as needed to fit.
+void TForm2::hideEvent(QHideEvent *event) {
+    lastFocus_ = focusWidget();
+    const QMargins frame = FrameMargins(*this);
+    wanted_ = geometry().topLeft() - QPoint(frame.left(), frame.top());
+    hiddenAt_ = geometry().topLeft();
+    QDialog::hideEvent(event);
+}
+
+// The window opens on the main window's screen, and whole: where it would
+// open on another screen it is brought over at the same offset from that
+// screen's top-left corner; where it would not fit in the screen's free
+// area (without panels) it moves left and up just enough, its title bar
+// and buttons first on a screen too small for all of it.
 void TForm2::KeepOnMainWindowScreen() {
     if (!Form1)
         return;
     QScreen *target = Form1->screen();
-    QScreen *current = QGuiApplication::screenAt(frameGeometry().topLeft());
-    if (!target || !current || current == target)
+    if (!target)
         return;
-    const QPoint place = ToQPoint(MoveToMonitor(
-        FromQRect(current->geometry()), FromQRect(target->geometry()),
-        FromQRect(target->geometry()), FromQPoint(pos()), FromQSize(frameGeometry().size())));
-    move(place);
+    QScreen *current = QGuiApplication::screenAt(wanted_);
+    if (!current)
+        current = target;
+    QMargins frame = FrameMargins(*this);
+    // Not framed yet: the main window's frame is the best guess.
+    if (frame.isNull())
+        frame = FrameMargins(*Form1);
+    const Point place = MoveToMonitor(FromQRect(current->geometry()), FromQRect(target->geometry()),
+                                      FromQRect(target->availableGeometry()), FromQPoint(wanted_),
+                                      FromQSize(size().grownBy(frame)));
+    MoveOuter(*this, ToQPoint(place), frame);
 }
 
 } // namespace pocherkon
