@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/setup.sh default
+# Only the program: the tests and benchmarks are built by ./test.sh.
+scripts/setup.sh default pocherkon
 program="$PWD/build/default/pocherkon"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
