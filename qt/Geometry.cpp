@@ -1,5 +1,6 @@
 #include "Geometry.h"
 
+#include <QBasicTimer>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -9,12 +10,17 @@ namespace {
 
 const QString kWatchName = QStringLiteral("FrameWatch");
 
-// Watches the window's events until its frame is known.
-class FrameWatch : public QObject {
+// Keeps a window placed while the window manager frames it: at the
+// window's events, and a few times a second, as the frame may come without
+// anything reaching the window afterwards, and a place asked for before the
+// window was shown may have been lost on the way.
+class PlaceWatch : public QObject {
 public:
-    FrameWatch(QWidget &window, std::function<void()> then)
-        : QObject(&window), window_(window), then_(std::move(then)) {
+    PlaceWatch(QWidget &window, std::function<bool()> place)
+        : QObject(&window), window_(window), place_(std::move(place)) {
         setObjectName(kWatchName);
+        timer_.start(50, this);
+        window_.installEventFilter(this);
     }
 
     bool eventFilter(QObject *, QEvent *event) override {
@@ -23,18 +29,8 @@ public:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:
-            if (!FrameMargins(window_).isNull()) {
-                // Once the event is through.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        const std::function<void()> then = std::move(then_);
-                        deleteLater();
-                        then();
-                    },
-                    Qt::QueuedConnection);
-                window_.removeEventFilter(this);
-            }
+            // Once the event under way is through.
+            QMetaObject::invokeMethod(this, &PlaceWatch::Check, Qt::QueuedConnection);
             break;
         default:
             break;
@@ -42,9 +38,43 @@ public:
         return false;
     }
 
+protected:
+    void timerEvent(QTimerEvent *) override {
+        // Given up after a few seconds.
+        if (++ticks_ > 100 || !window_.isVisible()) {
+            Stop();
+            return;
+        }
+        Check();
+    }
+
 private:
+    void Check() {
+        if (done_ || !window_.isVisible() || window_.isMinimized())
+            return;
+        // Settled once it has stayed in place for half a second: a window
+        // manager may still move it as it takes the window on.
+        stable_ = place_() ? stable_ + 1 : 0;
+        if (stable_ >= 10)
+            Stop();
+    }
+
+    void Stop() {
+        if (done_)
+            return;
+        done_ = true;
+        timer_.stop();
+        window_.removeEventFilter(this);
+        setObjectName(QString());
+        deleteLater();
+    }
+
     QWidget &window_;
-    std::function<void()> then_;
+    std::function<bool()> place_;
+    QBasicTimer timer_;
+    int ticks_ = 0;
+    int stable_ = 0;
+    bool done_ = false;
 };
 
 } // namespace
@@ -56,21 +86,26 @@ QMargins FrameMargins(const QWidget &window) {
     return handle ? handle->frameMargins() : QMargins();
 }
 
-void MoveOuter(QWidget &window, QPoint outer, const QMargins &frame) {
+bool MoveOuter(QWidget &window, QPoint outer, const QMargins &frame) {
     // A window's geometry is that of its inside, wherever the frame is.
     const QRect inside(outer + QPoint(frame.left(), frame.top()), window.size());
-    if (inside != window.geometry())
-        window.setGeometry(inside);
+    // Where a shown window really is, as the window system says.
+    const QWindow *handle = window.windowHandle();
+    const QPoint actual = handle && window.isVisible() ? handle->mapToGlobal(QPoint(0, 0))
+                                                       : window.geometry().topLeft();
+    if (inside == window.geometry() && inside.topLeft() == actual)
+        return true;
+    // Qt skips a move to where it believes the window is already.
+    if (inside == window.geometry())
+        window.setGeometry(inside.translated(1, 0));
+    window.setGeometry(inside);
+    return false;
 }
 
-void WhenFramed(QWidget &window, std::function<void()> then) {
-    if (!FrameMargins(window).isNull()) {
-        then();
-        return;
-    }
+void KeepPlacedWhileFramed(QWidget &window, std::function<bool()> place) {
     if (window.findChild<QObject *>(kWatchName, Qt::FindDirectChildrenOnly))
         return;
-    window.installEventFilter(new FrameWatch(window, std::move(then)));
+    new PlaceWatch(window, std::move(place));
 }
 
 } // namespace pocherkon

@@ -28,12 +28,13 @@ inline Size FromQSize(const QSize &size) { return {size.width(), size.height()};
 QMargins FrameMargins(const QWidget &window);
 
 // Moves a window so that the outer top-left corner of its frame, as given,
-// lands at `outer`.
-void MoveOuter(QWidget &window, QPoint outer, const QMargins &frame);
+// lands at `outer`. True when it was there already.
+bool MoveOuter(QWidget &window, QPoint outer, const QMargins &frame);
 
 // A window manager puts its frame round a window only after Qt has asked
-// for it to be shown. Calls `then` once the window's frame is known (at
-// once when it is already); a window that never gets one never calls it.
-void WhenFramed(QWidget &window, std::function<void()> then);
+// for it to be shown. For a few seconds after a window is shown, `place`
+// is called again and again until it says the window, framed, is where it
+// belongs.
+void KeepPlacedWhileFramed(QWidget &window, std::function<bool()> place);
 
 } // namespace pocherkon

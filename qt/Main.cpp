@@ -217,20 +217,23 @@ void TForm1::changeEvent(QEvent *event) {
             Qt::QueuedConnection);
 }
 
-void TForm1::showEvent(QShowEvent *event) {
-    if (!placed_) {
+// Placed before the window system first shows it.
+void TForm1::setVisible(bool visible) {
+    const bool first = visible && !placed_;
+    if (first) {
         placed_ = true;
         PlaceFirst();
-        // Once a window manager's frame is known, the place is worked out
-        // again with it.
-        WhenFramed(*this, [this] { PlaceFirst(); });
     }
-    QMainWindow::showEvent(event);
+    QMainWindow::setVisible(visible);
+    // Once a window manager's frame is known, the place is worked out again
+    // with it.
+    if (first)
+        KeepPlacedWhileFramed(*this, [this] { return PlaceFirst(); });
 }
 
 // Centred on the whole desktop (all screens together), and kept inside the
 // free part (without panels) of the screen it lands on.
-void TForm1::PlaceFirst() {
+bool TForm1::PlaceFirst() {
     const QMargins frame = FrameMargins(*this);
     const Rect desktop = FromQRect(screen()->virtualGeometry());
     const Size outer = FromQSize(size().grownBy(frame));
@@ -238,7 +241,8 @@ void TForm1::PlaceFirst() {
     QScreen *under = QGuiApplication::screenAt(QPoint(desktop.left + centred.x + outer.width / 2,
                                                       desktop.top + centred.y + outer.height / 2));
     const Rect area = FromQRect((under ? under : screen())->availableGeometry());
-    MoveOuter(*this, ToQPoint(PlaceMainWindow(desktop, area, outer)), frame);
+    const bool there = MoveOuter(*this, ToQPoint(PlaceMainWindow(desktop, area, outer)), frame);
+    return there && !frame.isNull();
 }
 
 void TForm1::N2Click() { Apply(DefaultSelection()); }

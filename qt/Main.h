@@ -55,6 +55,8 @@ public:
     QCheckBox *B3;
     QCheckBox *B4;
 
+    void setVisible(bool visible) override;
+
     // The questionnaire state as the controls hold it now.
     TSelection Snapshot() const;
     void Apply(const TSelection &selection);
@@ -73,13 +75,13 @@ public slots:
     void OpenMenuFromKeyboard();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void CreateMenu();
     void CreateControls();
-    void PlaceFirst();
+    // True once the window, framed, stands at its first place.
+    bool PlaceFirst();
 
     bool placed_ = false;
 };

@@ -191,25 +191,35 @@ void TForm2::keyPressEvent(QKeyEvent *event) {
     QDialog::keyPressEvent(event);
 }
 
+// Placed and tied to the main window before the window system shows it.
+void TForm2::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        winId(); // the native window, for the ties below
+        // Tied to the main window it blocks: the window manager keeps it
+        // above that window and minimises and restores the two together.
+        // Set once: setting it again would unsettle the focus.
+        if (Form1 && Form1->isVisible() && Form1->windowHandle() && windowHandle() &&
+            windowHandle()->transientParent() != Form1->windowHandle())
+            windowHandle()->setTransientParent(Form1->windowHandle());
+        // Where the user left it, unless it was moved while hidden.
+        if (geometry().topLeft() != hiddenAt_) {
+            const QMargins frame = FrameMargins(*this);
+            wanted_ = geometry().topLeft() - QPoint(frame.left(), frame.top());
+        }
+        KeepOnMainWindowScreen();
+    }
+    QDialog::setVisible(visible);
+    // Once the window manager's frame is known, the place is worked out
+    // again with it.
+    if (visible)
+        KeepPlacedWhileFramed(*this, [this] { return KeepOnMainWindowScreen(); });
+}
+
 void TForm2::showEvent(QShowEvent *event) {
-    // Tied to the main window it blocks: the window manager keeps it above
-    // that window and minimises and restores the two together.
-    // Set once: setting it again would unsettle the focus.
-    if (Form1 && Form1->isVisible() && Form1->windowHandle() && windowHandle() &&
-        windowHandle()->transientParent() != Form1->windowHandle())
-        windowHandle()->setTransientParent(Form1->windowHandle());
-    // Where the user left it, unless it was moved while hidden.
-    if (geometry().topLeft() != hiddenAt_)
-        wanted_ =
-            geometry().topLeft() - QPoint(FrameMargins(*this).left(), FrameMargins(*this).top());
-    KeepOnMainWindowScreen();
     // The focus where it was when the window was closed: the window system
     // may have moved it to the main window meanwhile.
     if (lastFocus_)
         lastFocus_->setFocus();
-    // Once the window manager's frame is known, the place is worked out
-    // again with it.
-    WhenFramed(*this, [this] { KeepOnMainWindowScreen(); });
     QDialog::showEvent(event);
 }
 
@@ -226,23 +236,24 @@ void TForm2::hideEvent(QHideEvent *event) {
 // screen's top-left corner; where it would not fit in the screen's free
 // area (without panels) it moves left and up just enough, its title bar
 // and buttons first on a screen too small for all of it.
-void TForm2::KeepOnMainWindowScreen() {
+bool TForm2::KeepOnMainWindowScreen() {
     if (!Form1)
-        return;
+        return true;
     QScreen *target = Form1->screen();
     if (!target)
-        return;
+        return true;
     QScreen *current = QGuiApplication::screenAt(wanted_);
     if (!current)
         current = target;
     QMargins frame = FrameMargins(*this);
+    const bool framed = !frame.isNull();
     // Not framed yet: the main window's frame is the best guess.
-    if (frame.isNull())
+    if (!framed)
         frame = FrameMargins(*Form1);
     const Point place = MoveToMonitor(FromQRect(current->geometry()), FromQRect(target->geometry()),
                                       FromQRect(target->availableGeometry()), FromQPoint(wanted_),
                                       FromQSize(size().grownBy(frame)));
-    MoveOuter(*this, ToQPoint(place), frame);
+    return MoveOuter(*this, ToQPoint(place), frame) && framed;
 }
 
 } // namespace pocherkon

@@ -45,6 +45,8 @@ public:
     // The memo's text, one entry per line.
     ReportLines Lines() const;
 
+    void setVisible(bool visible) override;
+
 public slots:
     void Button1Click();
     void Button2Click();
@@ -55,7 +57,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void KeepOnMainWindowScreen();
+    // True once the window, framed, stands where it belongs.
+    bool KeepOnMainWindowScreen();
 
     // Where the window's outer top-left corner is meant to be at the next
     // showing, before it is kept on the screen: first its first place, then
