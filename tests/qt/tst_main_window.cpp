@@ -337,8 +337,8 @@ void MainWindowTest::fixedSizeAndLayout() {
     form.resize(1000, 700);
     QCOMPARE(form.size(), full);
     form.showMaximized();
-    QTest::qWait(50);
-    QCOMPARE(form.size(), full);
+    // Put back once the state change is through.
+    QTRY_COMPARE(form.size(), full);
     form.showNormal();
 
     const std::pair<QWidget *, QRect> places[] = {
