@@ -10,7 +10,8 @@ if [[ "${1:-}" == "--windows" ]]; then
     exec scripts/run-windows.sh
 fi
 
-scripts/setup.sh default
+# Only the program: the tests and benchmarks are built by ./test.sh.
+scripts/setup.sh default pocherkon
 program="$PWD/build/default/pocherkon"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then

@@ -10,6 +10,10 @@ Point CentreOnDesktop(const Rect &desktop, Size outer) {
             std::max(0, (desktop.height - outer.height) / 2)};
 }
 
+Point PlaceMainWindow(const Rect &desktop, const Rect &area, Size outer) {
+    return KeepInside(area, CentreOnDesktop(desktop, outer), outer);
+}
+
 Point KeepInside(const Rect &area, Point wanted, Size outer) {
     // Right and bottom edges first, then left and top, so that a window
     // too large for the area keeps its top-left corner visible.

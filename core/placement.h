@@ -12,6 +12,11 @@ namespace pocherkon {
 // window, each at least 0.
 Point CentreOnDesktop(const Rect &desktop, Size outer);
 
+// The main window's first place: centred on the desktop, then kept inside
+// `area` (the free part of its screen) so that its title bar comes first
+// when it cannot fit.
+Point PlaceMainWindow(const Rect &desktop, const Rect &area, Size outer);
+
 // The nearest place to `wanted` at which a window of `outer` size lies
 // inside `area`: moved left and up just enough to fit. A window larger than
 // the area sits at the area's top-left corner, so its title bar and the
@@ -20,7 +25,8 @@ Point KeepInside(const Rect &area, Point wanted, Size outer);
 
 // A window that would open on `from` (a monitor) is brought to `to` at the
 // same offset from the monitor's top-left corner, then kept inside
-// `toArea` (the part of that monitor free of panels).
+// `toArea` (the part of that monitor free of panels). With `from` the same
+// as `to` it only keeps the window inside the area.
 Point MoveToMonitor(const Rect &from, const Rect &to, const Rect &toArea, Point wanted, Size outer);
 
 // True when the point lies inside the rectangle.

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Style.h"
 #include "Text.h"
 #include "config.h"
 
@@ -64,6 +65,9 @@ void ConfigureApplication(QApplication &app) {
     // also cost a session-bus connection at start-up.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication::setWindowIcon(ApplicationIcon());
+    // The look the layout was made for, whatever style the desktop asks for;
+    // the desktop's palette stays.
+    QApplication::setStyle(new TFormStyle);
     // One font for everything the application shows, its own dialogs and
     // menus included.
     QApplication::setFont(FormFont());

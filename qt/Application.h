@@ -18,9 +18,9 @@ QStringList FormFontFamilies();
 // The application's icon, the 32 by 32 picture of the windows' title bars.
 QIcon ApplicationIcon();
 
-// Application name, version, organisation, icon, the form font for
-// everything shown, and Qt's own Russian translation (so its dialogs speak
-// Russian whatever the system language).
+// Application name, version, organisation, icon, the windows' style, the
+// form font for everything shown, and Qt's own Russian translation (so its
+// dialogs speak Russian whatever the system language).
 // Call once, right after the QApplication is made.
 void ConfigureApplication(QApplication &app);
 

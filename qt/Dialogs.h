@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -36,8 +37,19 @@ private:
     Runner previous_;
 };
 
+// The font window managers typically draw captions in: the platform's
+// title-bar font, bold, at least kTitleBarPointSize points.
+inline constexpr double kTitleBarPointSize = 9;
+QFont TitleBarFont();
+
+// The width a typical title bar needs to show the whole caption, with the
+// window icon and buttons. Every message box is at least this wide.
+int TitleBarWidth(const QString &caption);
+
 // A fixed information box: the caption, the text as plain text (no markup,
-// spaces kept), a single OK button, no icon.
+// spaces kept, selectable with the mouse), a single OK button, no icon.
+// Like every box below, it belongs to `parent`, the window it blocks (the
+// active one when none is given).
 void showInformation(QWidget *parent, const QString &caption, const QString &text);
 
 // The application's default error report: captioned with the application

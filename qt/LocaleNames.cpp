@@ -9,10 +9,11 @@ namespace pocherkon {
 
 DateNames LocaleDateNames(const QLocale &locale) {
     DateNames names;
+    // Stand-alone (nominative) forms for the date line, like the months.
     // Qt counts weekdays from Monday = 1 to Sunday = 7.
     for (int day = 0; day < 7; ++day)
         names.weekdays[static_cast<std::size_t>(day)] =
-            ToUtf8(locale.dayName(day == 0 ? 7 : day, QLocale::LongFormat));
+            ToUtf8(locale.standaloneDayName(day == 0 ? 7 : day, QLocale::LongFormat));
     for (int month = 1; month <= 12; ++month)
         names.months[static_cast<std::size_t>(month - 1)] =
             ToUtf8(locale.standaloneMonthName(month, QLocale::LongFormat));

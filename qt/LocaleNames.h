@@ -12,8 +12,8 @@ class QLocale;
 
 namespace pocherkon {
 
-// The locale's full weekday names (Sunday first), stand-alone full month
-// names and time separator, as the report's date line wants them.
+// The locale's stand-alone full weekday names (Sunday first) and month
+// names and its time separator, as the report's date line wants them.
 DateNames LocaleDateNames(const QLocale &locale);
 
 // The separator between the hour and minute fields of a time format such

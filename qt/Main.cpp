@@ -18,12 +18,16 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,6 +95,24 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent) {
     setFixedSize(kForm1ClientSize.width, kForm1ClientSize.height + MainMenu1->sizeHint().height());
     // First focus: the chosen option of the first group.
     RG1->button(RG1->itemIndex())->setFocus();
+    // F10 opens the menu bar from the keyboard, as Alt does.
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, &TForm1::OpenMenuFromKeyboard);
+}
+
+// Qt's menu bar goes into its keyboard mode on a tap of Alt alone (its
+// style allows that, see TFormStyle); F10 passes for such a tap.
+void TForm1::OpenMenuFromKeyboard() {
+    // The press must read as Alt held; Qt 6 reports a modifier key's own
+    // modifier flag inverted, so the flag to give depends on the version.
+    const bool inverted =
+        QKeyEvent(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier).modifiers() ==
+        Qt::AltModifier;
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt,
+                    inverted ? Qt::NoModifier : Qt::AltModifier);
+    QCoreApplication::sendEvent(this, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, inverted ? Qt::AltModifier : Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &release);
 }
 
 void TForm1::CreateMenu() {
@@ -195,14 +217,32 @@ void TForm1::changeEvent(QEvent *event) {
             Qt::QueuedConnection);
 }
 
-void TForm1::showEvent(QShowEvent *event) {
-    if (!placed_) {
-        // Centred once, on the whole desktop (all screens together).
+// Placed before the window system first shows it.
+void TForm1::setVisible(bool visible) {
+    const bool first = visible && !placed_;
+    if (first) {
         placed_ = true;
-        move(ToQPoint(CentreOnDesktop(FromQRect(screen()->virtualGeometry()),
-                                      FromQSize(frameGeometry().size()))));
+        PlaceFirst();
     }
-    QMainWindow::showEvent(event);
+    QMainWindow::setVisible(visible);
+    // Once a window manager's frame is known, the place is worked out again
+    // with it.
+    if (first)
+        KeepPlacedWhileFramed(*this, [this] { return PlaceFirst(); });
+}
+
+// Centred on the whole desktop (all screens together), and kept inside the
+// free part (without panels) of the screen it lands on.
+bool TForm1::PlaceFirst() {
+    const QMargins frame = FrameMargins(*this);
+    const Rect desktop = FromQRect(screen()->virtualGeometry());
+    const Size outer = FromQSize(size().grownBy(frame));
+    const Point centred = CentreOnDesktop(desktop, outer);
+    QScreen *under = QGuiApplication::screenAt(QPoint(desktop.left + centred.x + outer.width / 2,
+                                                      desktop.top + centred.y + outer.height / 2));
+    const Rect area = FromQRect((under ? under : screen())->availableGeometry());
+    const bool there = MoveOuter(*this, ToQPoint(PlaceMainWindow(desktop, area, outer)), frame);
+    return there && !frame.isNull();
 }
 
 void TForm1::N2Click() { Apply(DefaultSelection()); }

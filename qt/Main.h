@@ -55,6 +55,8 @@ public:
     QCheckBox *B3;
     QCheckBox *B4;
 
+    void setVisible(bool visible) override;
+
     // The questionnaire state as the controls hold it now.
     TSelection Snapshot() const;
     void Apply(const TSelection &selection);
@@ -68,13 +70,18 @@ public slots:
     void N7Click(); // "Диагноз"
     void N8Click(); // "Образцы для исследования"
 
+    // Opens the menu bar for the keyboard, its first entry highlighted; as
+    // F10 and Alt do.
+    void OpenMenuFromKeyboard();
+
 protected:
-    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void CreateMenu();
     void CreateControls();
+    // True once the window, framed, stands at its first place.
+    bool PlaceFirst();
 
     bool placed_ = false;
 };

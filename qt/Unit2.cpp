@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTextBlock>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -152,11 +153,16 @@ bool TSaveDialog::Execute(QWidget *parent) {
 TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(ToQString(kReportWindowCaption));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog in the window system's sense, so that it is tied to the main
+    // window it blocks (transient for it), yet with the buttons of a full
+    // window.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFont(FormFont());
     setFixedSize(ToQSize(kForm2ClientSize));
     move(ToQPoint(kForm2FirstPosition));
+    wanted_ = ToQPoint(kForm2FirstPosition);
+    hiddenAt_ = geometry().topLeft();
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setGeometry(ToQRect(kMemo1Place.rect));
@@ -227,25 +233,69 @@ void TForm2::keyPressEvent(QKeyEvent *event) {
     QDialog::keyPressEvent(event);
 }
 
+// Placed and tied to the main window before the window system shows it.
+void TForm2::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        winId(); // the native window, for the ties below
+        // Tied to the main window it blocks: the window manager keeps it
+        // above that window and minimises and restores the two together.
+        // Set once: setting it again would unsettle the focus.
+        if (Form1 && Form1->isVisible() && Form1->windowHandle() && windowHandle() &&
+            windowHandle()->transientParent() != Form1->windowHandle())
+            windowHandle()->setTransientParent(Form1->windowHandle());
+        // Where the user left it, unless it was moved while hidden.
+        if (geometry().topLeft() != hiddenAt_) {
+            const QMargins frame = FrameMargins(*this);
+            wanted_ = geometry().topLeft() - QPoint(frame.left(), frame.top());
+        }
+        KeepOnMainWindowScreen();
+    }
+    QDialog::setVisible(visible);
+    // Once the window manager's frame is known, the place is worked out
+    // again with it.
+    if (visible)
+        KeepPlacedWhileFramed(*this, [this] { return KeepOnMainWindowScreen(); });
+}
+
 void TForm2::showEvent(QShowEvent *event) {
-    KeepOnMainWindowScreen();
+    // The focus where it was when the window was closed: the window system
+    // may have moved it to the main window meanwhile.
+    if (lastFocus_)
+        lastFocus_->setFocus();
     QDialog::showEvent(event);
 }
 
-// A report window that would open on another screen than the main window is
-// brought to the main window's screen, at the same offset from its top-left
-// corner, moved left and up as far as needed to fit.
-void TForm2::KeepOnMainWindowScreen() {
+void TForm2::hideEvent(QHideEvent *event) {
+    lastFocus_ = focusWidget();
+    const QMargins frame = FrameMargins(*this);
+    wanted_ = geometry().topLeft() - QPoint(frame.left(), frame.top());
+    hiddenAt_ = geometry().topLeft();
+    QDialog::hideEvent(event);
+}
+
+// The window opens on the main window's screen, and whole: where it would
+// open on another screen it is brought over at the same offset from that
+// screen's top-left corner; where it would not fit in the screen's free
+// area (without panels) it moves left and up just enough, its title bar
+// and buttons first on a screen too small for all of it.
+bool TForm2::KeepOnMainWindowScreen() {
     if (!Form1)
-        return;
+        return true;
     QScreen *target = Form1->screen();
-    QScreen *current = QGuiApplication::screenAt(frameGeometry().topLeft());
-    if (!target || !current || current == target)
-        return;
-    const QPoint place = ToQPoint(MoveToMonitor(
-        FromQRect(current->geometry()), FromQRect(target->geometry()),
-        FromQRect(target->geometry()), FromQPoint(pos()), FromQSize(frameGeometry().size())));
-    move(place);
+    if (!target)
+        return true;
+    QScreen *current = QGuiApplication::screenAt(wanted_);
+    if (!current)
+        current = target;
+    QMargins frame = FrameMargins(*this);
+    const bool framed = !frame.isNull();
+    // Not framed yet: the main window's frame is the best guess.
+    if (!framed)
+        frame = FrameMargins(*Form1);
+    const Point place = MoveToMonitor(FromQRect(current->geometry()), FromQRect(target->geometry()),
+                                      FromQRect(target->availableGeometry()), FromQPoint(wanted_),
+                                      FromQSize(size().grownBy(frame)));
+    return MoveOuter(*this, ToQPoint(place), frame) && framed;
 }
 
 } // namespace pocherkon

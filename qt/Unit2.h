@@ -3,6 +3,8 @@
 #include "report.h"
 
 #include <QDialog>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 
 class QPlainTextEdit;
@@ -43,6 +45,8 @@ public:
     // The memo's text, one entry per line.
     ReportLines Lines() const;
 
+    void setVisible(bool visible) override;
+
 public slots:
     void Button1Click();
     void Button2Click();
@@ -50,9 +54,18 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    void KeepOnMainWindowScreen();
+    // True once the window, framed, stands where it belongs.
+    bool KeepOnMainWindowScreen();
+
+    // Where the window's outer top-left corner is meant to be at the next
+    // showing, before it is kept on the screen: first its first place, then
+    // where the user left it; and where its inside was when it was hidden.
+    QPoint wanted_;
+    QPoint hiddenAt_;
+    QPointer<QWidget> lastFocus_;
 };
 
 extern TForm2 *Form2;

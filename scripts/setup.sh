@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, then configures and builds
-# the given CMake preset (default: "default"). Quick when all is in place.
+# the given CMake preset (default: "default"): everything, or only the
+# targets named after the preset. Quick when all is in place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 preset="${1:-default}"
+targets=("${@:2}")
 
 sudo=()
 ((EUID == 0)) || sudo=(sudo)
@@ -30,4 +32,4 @@ if ((${#missing[@]})); then
 fi
 
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+cmake --build --preset "$preset" ${targets[@]+--target "${targets[@]}"}

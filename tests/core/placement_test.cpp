@@ -79,5 +79,59 @@ TEST(Layout, ArrangeOptionsSharesTheHeightEvenly) {
         EXPECT_EQ(row.height, 0);
 }
 
+// The screens a user may have, in the units windows are placed in: at a
+// scale factor the desktop shrinks by as much (1600x1200 at 1.5 and 2).
+struct Screen {
+    const char *name;
+    Rect desktop;
+    Rect area; // free of panels
+};
+const Screen kScreens[] = {
+    {"1920x1080, panel at the bottom", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+    {"1366x768", {0, 0, 1366, 768}, {0, 0, 1366, 768}},
+    {"1366x768, panel at the top", {0, 0, 1366, 768}, {0, 32, 1366, 736}},
+    {"1024x768", {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+    {"1600x1200 at 1.5", {0, 0, 1067, 800}, {0, 0, 1067, 800}},
+    {"1600x1200 at 2", {0, 0, 800, 600}, {0, 0, 800, 600}},
+    {"640x480", {0, 0, 640, 480}, {0, 0, 640, 480}},
+};
+
+TEST(Placement, MainWindowCentredAndInsideTheFreeArea) {
+    const Size outer{792, 556}; // with a window manager's frame
+    const Point expected[] = {{564, 262}, {287, 106}, {287, 106}, {116, 106},
+                              {137, 122}, {4, 22},    {0, 0}};
+    for (std::size_t i = 0; i < std::size(kScreens); ++i) {
+        const Screen &screen = kScreens[i];
+        const Point placed = PlaceMainWindow(screen.desktop, screen.area, outer);
+        EXPECT_EQ(placed, expected[i]) << screen.name;
+    }
+    // Centring alone would put it under a top panel; it moves down to the
+    // free area's edge.
+    EXPECT_EQ(PlaceMainWindow({0, 0, 1024, 600}, {0, 40, 1024, 560}, outer), (Point{116, 40}));
+}
+
+// The report window opens at its first place whenever it fits on the main
+// window's screen, and is otherwise moved left and up just enough, its
+// title bar first.
+TEST(Placement, ReportWindowOnTheMainWindowsScreen) {
+    const Size outer{592, 497}; // client area and a window manager's frame
+    const Point expected[] = {{473, 352}, {473, 271}, {473, 271}, {432, 271},
+                              {473, 303}, {208, 103}, {48, 0}};
+    for (std::size_t i = 0; i < std::size(kScreens); ++i) {
+        const Screen &screen = kScreens[i];
+        const Point placed =
+            MoveToMonitor(screen.desktop, screen.desktop, screen.area, kForm2FirstPosition, outer);
+        EXPECT_EQ(placed, expected[i]) << screen.name;
+        // Title bar and buttons on the screen, whenever the screen is large
+        // enough to hold the window at all.
+        if (screen.area.width >= outer.width && screen.area.height >= outer.height) {
+            EXPECT_TRUE(Contains(screen.area, placed)) << screen.name;
+            EXPECT_TRUE(
+                Contains(screen.area, {placed.x + outer.width - 1, placed.y + outer.height - 1}))
+                << screen.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace pocherkon

@@ -5,6 +5,9 @@
 #include "config.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace pocherkon;
@@ -175,6 +178,80 @@ private slots:
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(seen.format, Qt::PlainText);
         QCOMPARE(seen.parent, static_cast<QWidget *>(Form1));
+    }
+
+    // Every box is wide enough for a title bar to show its whole caption:
+    // the caption in the title-bar font, and room for the window icon and
+    // two buttons at least. Its text can be selected and copied.
+    void boxesAsWideAsTheirCaptionsAndTextSelectable() {
+        Forms forms;
+        forms.form1->show();
+        QFontMetrics title(Dialogs::TitleBarFont());
+        QVERIFY(title.height() >= 12);
+        struct Seen {
+            QString caption;
+            int width = 0;
+            bool selectable = false;
+        };
+        QList<Seen> seen;
+        Dialogs::ScopedRunner runner([&](QDialog &dialog) {
+            auto *box = qobject_cast<QMessageBox *>(&dialog);
+            if (!box)
+                return static_cast<int>(QDialog::Rejected);
+            box->show();
+            seen.append({box->windowTitle(), box->width(),
+                         box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse)});
+            box->hide();
+            return static_cast<int>(QMessageBox::Ok);
+        });
+        for (QAction *command :
+             {forms.form1->N5, forms.form1->N8, forms.form1->N4, forms.form1->N3})
+            command->trigger();
+        // The narrow error box of a failed write, under the short title.
+        Dialogs::showError(Form2, QStringLiteral("Stream write error"));
+        QCOMPARE(seen.size(), 15);
+        for (const Seen &box : seen) {
+            const int needed = title.horizontalAdvance(box.caption) + 3 * title.height();
+            QVERIFY2(
+                box.width >= needed,
+                qPrintable(
+                    QStringLiteral("%1: %2 < %3").arg(box.caption).arg(box.width).arg(needed)));
+            QVERIFY2(box.selectable, qPrintable(box.caption));
+        }
+
+        // The about box's e-mail: selected with the mouse, and copied.
+        DialogScript script;
+        QString selected;
+        QString copied;
+        script.then([&](QDialog &dialog) {
+            auto &box = static_cast<QMessageBox &>(dialog);
+            box.show();
+            auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            if (!label || !QTest::qWaitForWindowExposed(&box))
+                return static_cast<int>(QMessageBox::Ok);
+            const QString email = ToQString(ContactEmail);
+            const int line = static_cast<int>(
+                label->text().split(u'\n').indexOf(QStringLiteral("E-mail: ") + email));
+            const QFontMetrics metrics(label->font());
+            const QRect text = label->contentsRect();
+            const int y = text.top() + line * metrics.lineSpacing() + metrics.height() / 2;
+            const int x = metrics.horizontalAdvance(QStringLiteral("E-mail: "));
+            QTest::mousePress(label, Qt::LeftButton, {}, QPoint(text.left() + x, y));
+            QTest::mouseMove(label,
+                             QPoint(text.left() + x + metrics.horizontalAdvance(email) + 2, y));
+            QTest::mouseRelease(label, Qt::LeftButton, {},
+                                QPoint(text.left() + x + metrics.horizontalAdvance(email) + 2, y));
+            selected = label->selectedText();
+            QGuiApplication::clipboard()->clear();
+            QApplication::setActiveWindow(&box);
+            if (QTest::qWaitForWindowActive(&box))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text();
+            return static_cast<int>(QMessageBox::Ok);
+        });
+        forms.form1->N3->trigger();
+        QCOMPARE(selected.trimmed(), ToQString(ContactEmail));
+        QCOMPARE(copied.trimmed(), ToQString(ContactEmail));
     }
 
     // While a box is up, the application's other windows take no input.

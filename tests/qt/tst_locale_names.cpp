@@ -17,6 +17,8 @@ private slots:
     void timeSeparator_data();
     void timeSeparator();
     void russianNames();
+    void standaloneWeekdays_data();
+    void standaloneWeekdays();
     void clockReading();
 };
 
@@ -56,6 +58,42 @@ void LocaleNamesTest::russianNames() {
     QCOMPARE(ToQString(names.months[2]), QStringLiteral("март"));
     QCOMPARE(ToQString(names.months[11]), QStringLiteral("декабрь"));
     QCOMPARE(names.timeSeparator, std::optional<std::string>(":"));
+}
+
+// The date line names the day on its own: the nominative, not the form a
+// full date would inflect it to (Finnish "keskiviikkona", Polish "środę"
+// in some formats).
+void LocaleNamesTest::standaloneWeekdays_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("sunday");
+    QTest::addColumn<QString>("wednesday");
+    QTest::newRow("fi_FI") << "fi_FI"
+                           << "sunnuntai"
+                           << "keskiviikko";
+    QTest::newRow("ru_RU") << "ru_RU"
+                           << "воскресенье"
+                           << "среда";
+    QTest::newRow("en_US") << "en_US"
+                           << "Sunday"
+                           << "Wednesday";
+}
+
+void LocaleNamesTest::standaloneWeekdays() {
+    QFETCH(QString, locale);
+    QFETCH(QString, sunday);
+    QFETCH(QString, wednesday);
+    const QLocale named(locale);
+    QCOMPARE(named.name(), locale);
+    const DateNames names = LocaleDateNames(named);
+    QCOMPARE(ToQString(names.weekdays[0]), sunday);
+    QCOMPARE(ToQString(names.weekdays[3]), wednesday);
+    // The report's date line under that locale.
+    const ReportLines lines = ComposeReport(
+        DefaultSelection(), ToLocalDateTime(QDateTime(QDate(2008, 3, 5), QTime(14, 7))), names);
+    bool found = false;
+    for (const std::string &line : lines)
+        found = found || ToQString(line).contains(wednesday);
+    QVERIFY2(found, qPrintable(wednesday));
 }
 
 void LocaleNamesTest::clockReading() {

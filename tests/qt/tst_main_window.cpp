@@ -1,12 +1,15 @@
 // The main window on real widgets: questionnaire controls, menu, layout,
-// keyboard order, the diagnosis and reset commands and "Выход".
+// keyboard order and the menu from the keyboard, the look in light and dark
+// palettes, the diagnosis and reset commands and "Выход".
 
 #include "UiTestSupport.h"
 
 #include "LocaleNames.h"
 #include "RadioGroup.h"
+#include "Style.h"
 #include "captions.h"
 #include "config.h"
+#include "contrast.h"
 #include "model.h"
 #include "report.h"
 
@@ -14,13 +17,18 @@
 #include <QDateTime>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 
 using namespace pocherkon;
@@ -86,7 +94,89 @@ bool MemoHoldsReport(const TSelection &selection, std::pair<QDateTime, QDateTime
     return false;
 }
 
+// The palettes a desktop may give: Qt's own light one, and a dark one.
+QPalette LightPalette() { return QApplication::style()->standardPalette(); }
+
+QPalette DarkPalette() {
+    QPalette palette;
+    const QColor window(49, 54, 59), base(35, 38, 41), text(239, 240, 241);
+    const QColor button(49, 54, 59), highlight(61, 174, 233);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::AlternateBase, window);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, button);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Highlight, highlight);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::Light, window.lighter(150));
+        palette.setColor(group, QPalette::Midlight, window.lighter(125));
+        palette.setColor(group, QPalette::Mid, window.darker(120));
+        palette.setColor(group, QPalette::Dark, window.darker(150));
+        palette.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    return palette;
+}
+
+// Puts a palette on the whole application for the lifetime of the object.
+class ScopedPalette {
+public:
+    explicit ScopedPalette(const QPalette &palette) : previous_(QApplication::palette()) {
+        QApplication::setPalette(palette);
+    }
+    ~ScopedPalette() { QApplication::setPalette(previous_); }
+    ScopedPalette(const ScopedPalette &) = delete;
+    ScopedPalette &operator=(const ScopedPalette &) = delete;
+
+private:
+    QPalette previous_;
+};
+
+Rgb ToRgb(QRgb pixel) { return {qRed(pixel), qGreen(pixel), qBlue(pixel)}; }
+Rgb ToRgb(const QColor &colour) { return {colour.red(), colour.green(), colour.blue()}; }
+
+// The highest contrast against `background` among the pixels of an image.
+double StrongestContrast(const QImage &image, const QColor &background) {
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            best = std::max(best, ContrastRatio(ToRgb(image.pixel(x, y)), ToRgb(background)));
+    return best;
+}
+
+// An indicator as the application's style draws it on a window background.
+QImage DrawIndicator(const QWidget &widget, QStyle::PrimitiveElement element, bool on) {
+    QStyleOptionButton option;
+    option.initFrom(&widget);
+    option.state |= QStyle::State_Active | QStyle::State_Enabled;
+    option.state &= ~QStyle::State_HasFocus;
+    option.state |= on ? QStyle::State_On : QStyle::State_Off;
+    const int size = widget.style()->pixelMetric(element == QStyle::PE_IndicatorRadioButton
+                                                     ? QStyle::PM_ExclusiveIndicatorWidth
+                                                     : QStyle::PM_IndicatorWidth,
+                                                 &option, &widget);
+    option.rect = QRect(0, 0, size, size);
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(option.palette.color(QPalette::Active, QPalette::Window));
+    QPainter painter(&image);
+    widget.style()->drawPrimitive(element, &option, &painter, &widget);
+    return image;
+}
+
+// Pixels that differ between two pictures of the same size.
+int ChangedPixels(const QImage &a, const QImage &b) {
+    int changed = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y);
+    return changed;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Qt::Key)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -100,7 +190,13 @@ private slots:
     void fixedSizeAndLayout();
     void centredOnceOnTheDesktop();
     void tabOrderAndFirstFocus();
+    void noClippedText_data();
     void noClippedText();
+    void indicatorsStandOut_data();
+    void indicatorsStandOut();
+    void fusionWhateverTheDesktopAsks();
+    void menuFromTheKeyboard_data();
+    void menuFromTheKeyboard();
     void narrowerFontIsNeeded();
     void exitEndsTheProcessThroughItsSeam();
 };
@@ -241,8 +337,8 @@ void MainWindowTest::fixedSizeAndLayout() {
     form.resize(1000, 700);
     QCOMPARE(form.size(), full);
     form.showMaximized();
-    QTest::qWait(50);
-    QCOMPARE(form.size(), full);
+    // Put back once the state change is through.
+    QTRY_COMPARE(form.size(), full);
     form.showNormal();
 
     const std::pair<QWidget *, QRect> places[] = {
@@ -326,7 +422,17 @@ void MainWindowTest::tabOrderAndFirstFocus() {
     QCOMPARE(QApplication::focusWidget(), form.RG1->button(2));
 }
 
+void MainWindowTest::noClippedText_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << LightPalette();
+    QTest::newRow("dark") << DarkPalette();
+}
+
+// Every caption and option whole inside its frame, nothing overlapping or
+// touching, and the texts readable on the window.
 void MainWindowTest::noClippedText() {
+    QFETCH(QPalette, palette);
+    ScopedPalette scoped(palette);
     Forms forms;
     TForm1 &form = *forms.form1;
     form.show();
@@ -334,7 +440,9 @@ void MainWindowTest::noClippedText() {
     qInfo() << "form font:" << QFontInfo(form.font()).family() << form.font().pixelSize() << "px";
     QVERIFY(FormFontFamilies().contains(QFontInfo(form.font()).family()));
 
-    for (QGroupBox *box : form.centralWidget()->findChildren<QGroupBox *>()) {
+    const QList<QGroupBox *> boxes = form.centralWidget()->findChildren<QGroupBox *>();
+    QCOMPARE(boxes.size(), 14);
+    for (QGroupBox *box : boxes) {
         QStyleOptionGroupBox option;
         option.initFrom(box);
         option.text = box->title();
@@ -344,26 +452,196 @@ void MainWindowTest::noClippedText() {
         const int needed = box->fontMetrics().horizontalAdvance(box->title());
         QVERIFY2(label.width() >= needed && label.left() >= 0 && label.right() < box->width(),
                  qPrintable(box->title()));
+        QVERIFY2(label.height() >= box->fontMetrics().height(), qPrintable(box->title()));
+        const double captionContrast =
+            ContrastRatio(ToRgb(box->palette().color(QPalette::WindowText)),
+                          ToRgb(box->palette().color(QPalette::Window)));
+        QVERIFY2(captionContrast >= 4.5, qPrintable(box->title()));
+        for (QGroupBox *other : boxes)
+            QVERIFY2(other == box || !other->geometry().intersects(box->geometry()),
+                     qPrintable(box->title() + QStringLiteral(" / ") + other->title()));
 
         const QRect inside = GroupBoxContents(*box);
+        // The options have the frame's inside below the caption.
+        QVERIFY2(inside.top() <= label.bottom() + 2, qPrintable(box->title()));
         const QRect frame = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
                                                          QStyle::SC_GroupBoxFrame, box);
+        QRect previousIndicator;
         for (QAbstractButton *button : box->findChildren<QAbstractButton *>()) {
+            const QString text = button->text();
             const QSize hint = button->sizeHint();
-            const QStyle::PixelMetric indicator = qobject_cast<QRadioButton *>(button)
-                                                      ? QStyle::PM_ExclusiveIndicatorHeight
-                                                      : QStyle::PM_IndicatorHeight;
+            const bool radio = qobject_cast<QRadioButton *>(button);
+            const QStyle::PixelMetric indicator =
+                radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight;
             const int height = std::max(button->fontMetrics().height(),
                                         button->style()->pixelMetric(indicator, nullptr, button));
-            QVERIFY2(hint.width() <= button->width(), qPrintable(button->text()));
-            QVERIFY2(height <= button->height(), qPrintable(button->text()));
-            QVERIFY2(button->geometry().left() >= inside.left(), qPrintable(button->text()));
-            QVERIFY2(button->geometry().right() < frame.right() - 1, qPrintable(button->text()));
-            QVERIFY2(button->geometry().top() >= inside.top(), qPrintable(button->text()));
-            QVERIFY2(button->geometry().bottom() <= inside.bottom() + 1,
-                     qPrintable(button->text()));
+            QVERIFY2(hint.width() <= button->width(), qPrintable(text));
+            QVERIFY2(height <= button->height(), qPrintable(text));
+            QVERIFY2(button->geometry().left() >= inside.left(), qPrintable(text));
+            QVERIFY2(button->geometry().right() < frame.right() - 1, qPrintable(text));
+            QVERIFY2(button->geometry().top() >= inside.top(), qPrintable(text));
+            QVERIFY2(button->geometry().bottom() <= inside.bottom() + 1, qPrintable(text));
+            // Where the style draws the circle or box: whole inside the
+            // button, and a free pixel row at least from the one above.
+            QStyleOptionButton buttonOption;
+            buttonOption.initFrom(button);
+            const QRect mark = button->style()
+                                   ->subElementRect(radio ? QStyle::SE_RadioButtonIndicator
+                                                          : QStyle::SE_CheckBoxIndicator,
+                                                    &buttonOption, button)
+                                   .translated(button->pos());
+            QVERIFY2(button->geometry().contains(mark), qPrintable(text));
+            if (previousIndicator.isValid())
+                QVERIFY2(mark.top() > previousIndicator.bottom() + 1, qPrintable(text));
+            previousIndicator = mark;
         }
     }
+}
+
+void MainWindowTest::indicatorsStandOut_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << LightPalette();
+    QTest::newRow("dark") << DarkPalette();
+}
+
+// Radio circles and check boxes stand out from the window at least 3:1, and
+// so does the mark of a chosen one from the inside.
+void MainWindowTest::indicatorsStandOut() {
+    QFETCH(QPalette, palette);
+    ScopedPalette scoped(palette);
+    QRadioButton radio;
+    QCheckBox check;
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor inside = palette.color(QPalette::Active, QPalette::Base);
+    struct Case {
+        const char *name;
+        QWidget *widget;
+        QStyle::PrimitiveElement element;
+    };
+    const Case cases[] = {{"radio circle", &radio, QStyle::PE_IndicatorRadioButton},
+                          {"check box", &check, QStyle::PE_IndicatorCheckBox}};
+    for (const Case &c : cases) {
+        const QImage off = DrawIndicator(*c.widget, c.element, false);
+        const QImage on = DrawIndicator(*c.widget, c.element, true);
+        const double outline = StrongestContrast(off, window);
+        // The mark: what changes when the option is chosen, against the
+        // indicator's inside.
+        QImage mark(on.size(), QImage::Format_RGB32);
+        mark.fill(inside);
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                if (on.pixel(x, y) != off.pixel(x, y))
+                    mark.setPixel(x, y, on.pixel(x, y));
+        const double markContrast = StrongestContrast(mark, inside);
+        qInfo("%s, %s palette: outline %.2f:1 against the window, mark %.2f:1 against the inside",
+              c.name, QTest::currentDataTag(), outline, markContrast);
+        QVERIFY2(outline >= kIndicatorContrast, c.name);
+        QVERIFY2(markContrast >= kIndicatorContrast, c.name);
+    }
+    // What Fusion alone would give in this palette: its outline, the window
+    // colour 40 % darker.
+    qInfo("without the outline, %s palette: %.2f:1", QTest::currentDataTag(),
+          ContrastRatio(ToRgb(window.darker(140)), ToRgb(window)));
+}
+
+void MainWindowTest::fusionWhateverTheDesktopAsks() {
+    // The suite runs with QT_STYLE_OVERRIDE asking for another style.
+    QVERIFY(!qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE"));
+    auto *style = qobject_cast<TFormStyle *>(QApplication::style());
+    QVERIFY(style);
+    QCOMPARE(style->baseStyle()->name(), QStringLiteral("fusion"));
+    Forms forms;
+    QCOMPARE(forms.form1->RG1->style(), style);
+    QCOMPARE(Form2->Button1->style(), style);
+}
+
+void MainWindowTest::menuFromTheKeyboard_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<Qt::Key>("key");
+    for (const char *base : {"Fusion", "Windows"}) {
+        QTest::addRow("%s, F10", base) << QString::fromLatin1(base) << Qt::Key_F10;
+        QTest::addRow("%s, Alt", base) << QString::fromLatin1(base) << Qt::Key_Alt;
+    }
+}
+
+// F10 or a tap of Alt opens the menu bar with its first entry highlighted;
+// the arrows move the highlight; Enter runs the entry, Escape leaves.
+void MainWindowTest::menuFromTheKeyboard() {
+    QFETCH(QString, base);
+    QFETCH(Qt::Key, key);
+    // The application takes the style and deletes the one before.
+    const QString previous =
+        qobject_cast<QProxyStyle *>(QApplication::style())->baseStyle()->name();
+    QApplication::setStyle(new TFormStyle(base));
+    const auto restore =
+        qScopeGuard([previous] { QApplication::setStyle(new TFormStyle(previous)); });
+
+    Forms forms;
+    TForm1 &form = *forms.form1;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget *firstFocus = QApplication::focusWidget();
+    QCOMPARE(firstFocus, form.RG1->button(form.RG1->itemIndex()));
+    QMenuBar *bar = form.MainMenu1;
+    const auto entry = [bar](QAction *action) {
+        return bar->grab(bar->actionGeometry(action)).toImage();
+    };
+    const QImage plainN1 = entry(form.N1);
+    const QImage plainN7 = entry(form.N7);
+
+    const auto open = [&] {
+        if (key == Qt::Key_Alt) {
+            QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::NoModifier);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+    };
+    open();
+    QCOMPARE(bar->activeAction(), form.N1);
+    QVERIFY(bar->hasFocus());
+    QVERIFY(!form.N1->menu<QMenu *>()->isVisible());
+    // Highlighted: a good part of the entry looks different.
+    const int area = plainN1.width() * plainN1.height();
+    QVERIFY2(ChangedPixels(plainN1, entry(form.N1)) * 4 > area, "first entry not highlighted");
+
+    // Escape leaves the bar; the focus goes back where it was.
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QCOMPARE(bar->activeAction(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), firstFocus);
+
+    // Right twice: "Программа", "Очистить", "Диагноз"; Enter runs it.
+    open();
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(bar->activeAction(), form.N2);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(bar->activeAction(), form.N7);
+    QVERIFY2(ChangedPixels(plainN7, entry(form.N7)) * 4 > plainN7.width() * plainN7.height(),
+             "\"Диагноз\" not highlighted");
+    QVERIFY(ChangedPixels(plainN1, entry(form.N1)) == 0);
+
+    DialogScript script;
+    QDialog *shown = nullptr;
+    script.then([&shown](QDialog &dialog) {
+        shown = &dialog;
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(bar, Qt::Key_Return);
+    QCOMPARE(shown, static_cast<QDialog *>(Form2));
+    QVERIFY(!Form2->Memo1->document()->isEmpty());
+    QVERIFY(script.unexpected.isEmpty());
+    QCOMPARE(bar->activeAction(), nullptr);
+
+    // Down on "Программа" opens its drop-down at its first command.
+    open();
+    QTest::keyClick(bar, Qt::Key_Down);
+    QMenu *program = form.N1->menu<QMenu *>();
+    QTRY_VERIFY(program->isVisible());
+    QCOMPARE(program->activeAction(), form.N3);
+    QTest::keyClick(program, Qt::Key_Escape);
+    QTRY_VERIFY(!program->isVisible());
+    QTest::keyClick(bar, Qt::Key_Escape);
 }
 
 // The reason for the font choice: with the machine's default sans the

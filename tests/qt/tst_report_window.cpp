@@ -41,7 +41,9 @@ ReportLines SampleReport() {
     DateNames names;
     names.weekdays[3] = "среда";
     names.months[2] = "Март";
-    names.timeSeparator = ":";
+    // Built in place: assigning the literal trips a false -Wrestrict in
+    // GCC 12 at -O3.
+    names.timeSeparator.emplace(1, ':');
     return ComposeReport(selection, when, names);
 }
 

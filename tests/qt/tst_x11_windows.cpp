@@ -1,5 +1,6 @@
-// The two windows on a real X server (run under Xvfb): the titles the
-// server shows, and screenshots of both windows for a person to look at.
+// The two windows on a real X server with a window manager (run under Xvfb
+// and openbox): the titles the server shows, and screenshots of the windows
+// and boxes, with their frames, for a person to look at.
 
 #include "UiTestSupport.h"
 
@@ -15,7 +16,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <map>
 
 using namespace pocherkon;
 using pocherkon::test::DialogScript;
@@ -43,8 +47,8 @@ QString Screenshot(const QWidget &window, const QString &name) {
     QDir().mkpath(dir);
     const QString file = QDir(dir).filePath(name);
     QFile::remove(file);
-    Run(QStringLiteral("import"),
-        {QStringLiteral("-window"), QString::number(window.winId()), file});
+    Run(QStringLiteral("import"), {QStringLiteral("-frame"), QStringLiteral("-window"),
+                                   QString::number(window.winId()), file});
     return file;
 }
 
@@ -61,6 +65,7 @@ class X11WindowsTest : public QObject {
 
 private slots:
     void initTestCase();
+    void titlesAndScreenshots_data();
     void titlesAndScreenshots();
     void informationBoxScreenshots();
 };
@@ -70,7 +75,35 @@ void X11WindowsTest::initTestCase() {
         QSKIP("needs an X server");
 }
 
+void X11WindowsTest::titlesAndScreenshots_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 void X11WindowsTest::titlesAndScreenshots() {
+    QFETCH(bool, dark);
+    const QPalette light = QApplication::palette();
+    if (dark) {
+        // As a dark desktop gives it.
+        QPalette palette;
+        const QColor window(49, 54, 59), base(35, 38, 41), text(239, 240, 241);
+        for (auto [role, colour] : {std::pair{QPalette::Window, window},
+                                    {QPalette::Base, base},
+                                    {QPalette::AlternateBase, window},
+                                    {QPalette::Button, window},
+                                    {QPalette::WindowText, text},
+                                    {QPalette::Text, text},
+                                    {QPalette::ButtonText, text},
+                                    {QPalette::Highlight, QColor(61, 174, 233)},
+                                    {QPalette::Light, window.lighter(150)},
+                                    {QPalette::Mid, window.darker(120)},
+                                    {QPalette::Dark, window.darker(150)}})
+            palette.setColor(role, colour);
+        QApplication::setPalette(palette);
+    }
+    const auto restore = qScopeGuard([light] { QApplication::setPalette(light); });
+    const QString suffix = dark ? QStringLiteral("-dark") : QString();
     Forms forms;
     TForm1 &form = *Form1;
     // The longest option of every group chosen and every mark ticked, so
@@ -89,7 +122,7 @@ void X11WindowsTest::titlesAndScreenshots() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     Settle();
     QCOMPARE(ServerTitle(form), ToQString(ApplicationTitle));
-    const QString mainShot = Screenshot(form, QStringLiteral("main-window.png"));
+    const QString mainShot = Screenshot(form, QStringLiteral("main-window%1.png").arg(suffix));
     QVERIFY2(QFileInfo(mainShot).size() > 0, qPrintable(mainShot));
 
     DialogScript script;
@@ -100,7 +133,7 @@ void X11WindowsTest::titlesAndScreenshots() {
             if (QTest::qWaitForWindowExposed(&dialog)) {
                 Settle();
                 reportTitle = ServerTitle(dialog);
-                reportShot = Screenshot(dialog, QStringLiteral("report-window.png"));
+                reportShot = Screenshot(dialog, QStringLiteral("report-window%1.png").arg(suffix));
             }
             dialog.close();
         });
@@ -114,7 +147,8 @@ void X11WindowsTest::titlesAndScreenshots() {
     qInfo().noquote() << "screenshots:" << mainShot << reportShot;
 }
 
-// The about box and the walkthrough's widest box, shown for real.
+// The about box and walkthrough boxes (the first, the widest text, the last),
+// shown for real.
 void X11WindowsTest::informationBoxScreenshots() {
     Forms forms;
     TForm1 &form = *Form1;
@@ -148,18 +182,24 @@ void X11WindowsTest::informationBoxScreenshots() {
     QCOMPARE(about.title, ToQString(kAboutCaption));
     QVERIFY2(QFileInfo(about.file).size() > 0, qPrintable(about.file));
 
-    // Step 10 ("ШАГ 9") has the walkthrough's longest line.
-    Shot step;
+    // Step 10 ("ШАГ 9") has the walkthrough's longest line, step 11 the
+    // longest caption over a short text.
     const std::size_t steps = WalkthroughSteps().size();
+    std::map<std::size_t, Shot> shots{{0, {}}, {9, {}}, {steps - 1, {}}};
     for (std::size_t i = 0; i < steps; ++i)
-        script.then(i == 9 ? photograph(&step, QStringLiteral("walkthrough-box.png"))
-                           : DialogScript::Step(pass));
+        script.then(shots.count(i)
+                        ? photograph(&shots[i], QStringLiteral("walkthrough-box-%1.png").arg(i + 1))
+                        : DialogScript::Step(pass));
     form.N5->trigger();
     QCOMPARE(script.pending(), std::size_t{0});
     QVERIFY(script.unexpected.isEmpty());
-    QCOMPARE(step.title, ToQString(WalkthroughSteps()[9].caption));
-    QVERIFY2(QFileInfo(step.file).size() > 0, qPrintable(step.file));
-    qInfo().noquote() << "screenshots:" << about.file << step.file;
+    QStringList files{about.file};
+    for (const auto &[index, shot] : shots) {
+        QCOMPARE(shot.title, ToQString(WalkthroughSteps()[index].caption));
+        QVERIFY2(QFileInfo(shot.file).size() > 0, qPrintable(shot.file));
+        files.append(shot.file);
+    }
+    qInfo().noquote() << "screenshots:" << files.join(u' ');
 }
 
 POCHERKON_UI_TEST_MAIN(X11WindowsTest)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPalette>
+#include <QProxyStyle>
+
+namespace pocherkon {
+
+// The look the windows' layout was made for, over Fusion whatever style the
+// desktop asks for, with the desktop's own palette, light or dark:
+// - a group's caption sits on its frame line, so the options get the frame's
+//   whole inner height;
+// - radio circles and check boxes are 13 pixels, outlined so that they
+//   stand out from the window and from their own inside;
+// - Alt opens the menu bar from the keyboard, and the entry the keyboard is
+//   on is highlighted.
+class TFormStyle : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    // `base` names the style underneath (tests try others than Fusion).
+    explicit TFormStyle(const QString &base = QStringLiteral("Fusion"));
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                    const QWidget *widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
+                  const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+                         SubControl subControl, const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                            QPainter *painter, const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+};
+
+// The outline of radio circles and check boxes in a palette.
+QColor IndicatorOutline(const QPalette &palette);
+
+// The mark inside a chosen radio button or ticked check box.
+QColor IndicatorMark(const QPalette &palette);
+
+} // namespace pocherkon
