@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "Text.h"
+#include "Window.h"
 #include "captions.h"
 #include "layout.h"
 #include "placement.h"
@@ -260,16 +261,7 @@ void TForm2::Button2Click() {
 }
 
 LRESULT CALLBACK TForm2::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto *form =
-            static_cast<TForm2 *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
-        form->Handle = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    }
-    auto *form = reinterpret_cast<TForm2 *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!form)
-        return DefWindowProcW(window, message, wParam, lParam);
-    return form->HandleMessage(message, wParam, lParam);
+    return FormWindowProc<TForm2, &TForm2::HandleMessage>(window, message, wParam, lParam);
 }
 
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

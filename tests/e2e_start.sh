@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Starts the built program on the X server in DISPLAY and waits for its main
-# window to be mapped with the exact title "Почеркон".
+# Starts the built program (the Windows one through its Wine command) on the
+# X server in DISPLAY and waits for its main window to be mapped with the
+# exact title "Почеркон".
+#   e2e_start.sh [WINE-RUN-COMMAND...] PROGRAM
 set -euo pipefail
-program="$1"
 # xdotool reads titles through the C library's locale.
 export LC_ALL=C.UTF-8
 
-"$program" &
+"$@" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Почеркон$' | head -n 1) || {
-    echo "no main window within 30 s" >&2
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Почеркон$' | head -n 1) || {
+    echo "no main window within 60 s" >&2
     exit 1
 }
 title=$(xdotool getwindowname "$window")
