@@ -1,5 +1,7 @@
 #include "RadioGroup.h"
 
+#include "Geometry.h"
+
 #include <QEvent>
 #include <QRadioButton>
 #include <QStyle>
@@ -90,17 +92,14 @@ void TRadioGroup::arrangeButtons() {
     if (buttons_.isEmpty())
         return;
     const QRect inside = GroupBoxContents(*this);
-    const int n = count();
-    const int room = std::max(0, inside.height());
-    const int rowHeight = room / n;
-    const int top = inside.top() + (room % n) / 2;
     const int left = inside.left() + kLeftMargin;
     // The column may use the frame's own margin on the right, up to the pixel
     // before the frame line.
     const int right = width() - 3;
-    const int rowWidth = std::max(0, right - left + 1);
-    for (int i = 0; i < n; ++i)
-        buttons_[i]->setGeometry(left, top + i * rowHeight, rowWidth, rowHeight);
+    const QRect column(left, inside.top(), std::max(0, right - left + 1), inside.height());
+    const std::vector<Rect> rows = ArrangeOptions(FromQRect(column), count());
+    for (int i = 0; i < count(); ++i)
+        buttons_[i]->setGeometry(ToQRect(rows[static_cast<std::size_t>(i)]));
 }
 
 } // namespace pocherkon
