@@ -6,23 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' scripts/packages.txt)
-missing=()
-for pkg in "${wanted[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == installed ]] || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-    echo "run: installing ${missing[*]}"
-    sudo=()
-    ((EUID == 0)) || sudo=(sudo)
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -q
-    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
-
-cmake --preset win64 >/dev/null
-cmake --build build/win64 --target pocherkon
+scripts/setup.sh win64 pocherkon
 program="$PWD/build/win64/win32/pocherkon.exe"
 wine=("$PWD/scripts/wine-run.sh" --arch=x86_64 --prefix="$PWD/build/win64/wineprefix")
 # The program speaks Russian whatever the system does; its dialogs follow
