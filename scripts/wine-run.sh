@@ -38,7 +38,9 @@ prefix=$(realpath -m "$prefix")
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+# No Mono or Gecko installers, no desktop menu entries, and no crash
+# debugger even while the prefix is being made (it would wait for ever).
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe="
 wineserver=/usr/lib/wine/wineserver
 
 # The server outlives its last client by this many seconds, so a test suite's
@@ -107,6 +109,24 @@ start_server() {
     "$wineserver" "-p$persist" </dev/null >/dev/null 2>&1 || true
 }
 
+# One try at making the prefix, each step within a time limit.
+make_prefix() {
+    "$wineserver" -k >/dev/null 2>&1 || true
+    rm -rf "$prefix"
+    start_server
+    timeout 600 "$wine" wineboot -i </dev/null >/dev/null 2>&1 || return 1
+    # A crash ends the program at once instead of waiting in the debugger.
+    timeout 300 "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1 || return 1
+    local fonts="$prefix/drive_c/windows/Fonts"
+    mkdir -p "$fonts"
+    cp -f /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma*.ttf \
+        /usr/share/wine/fonts/ms_sans_serif.ttf /usr/share/wine/fonts/sserife*.fon "$fonts/"
+    # The registry reaches the disk when the server ends.
+    timeout 300 "$wineserver" -w || return 1
+    grep -q '"Debugger"=""' "$prefix/system.reg"
+}
+
 if [[ ! -f "$prefix/.pocherkon-ready" || ! -x "$wine" ]]; then
     mkdir -p "$(dirname "$prefix")"
     # Made once; a concurrent run waits here and then finds it ready.
@@ -116,22 +136,18 @@ if [[ ! -f "$prefix/.pocherkon-ready" || ! -x "$wine" ]]; then
         make_qemu_loader "$prefix.loader"
     fi
     if [[ ! -f "$prefix/.pocherkon-ready" ]]; then
-        # A prefix left half made by an interrupted run is made anew.
-        "$wineserver" -k >/dev/null 2>&1 || true
-        rm -rf "$prefix"
-        start_server
-        "$wine" wineboot -i </dev/null >/dev/null 2>&1
-        # A crash ends the program at once instead of waiting in the debugger.
-        "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-            /v Debugger /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1
-        fonts="$prefix/drive_c/windows/Fonts"
-        mkdir -p "$fonts"
-        cp -f /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma*.ttf \
-            /usr/share/wine/fonts/ms_sans_serif.ttf /usr/share/wine/fonts/sserife*.fon "$fonts/"
-        # The registry reaches the disk when the server ends.
-        "$wineserver" -w
-        reg_ok=$(grep -c '"Debugger"=""' "$prefix/system.reg" || true)
-        if [[ "$reg_ok" == 0 ]]; then
+        # A prefix left half made by an interrupted run is made anew; so is one
+        # whose making hangs (under qemu a Wine process now and then dies
+        # while the prefix is being made).
+        made=0
+        for attempt in 1 2 3; do
+            if make_prefix; then
+                made=1
+                break
+            fi
+            echo "wine-run.sh: making the prefix in $prefix failed (attempt $attempt)" >&2
+        done
+        if ((!made)); then
             echo "wine-run.sh: the prefix in $prefix was not made completely" >&2
             exit 1
         fi
