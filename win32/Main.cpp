@@ -67,23 +67,6 @@ ExitProcessFunction &ExitFunction() {
     return function;
 }
 
-void RegisterClassOnce(WNDPROC procedure) {
-    static const bool registered = [procedure] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_DBLCLKS;
-        windowClass.lpfnWndProc = procedure;
-        windowClass.hInstance = Application::Instance();
-        windowClass.hIcon = Application::ApplicationIcon(32);
-        windowClass.hIconSm = Application::ApplicationIcon(16);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
-}
-
 HWND MakeButton(HWND parent, std::string_view caption, DWORD style, int id) {
     return CreateWindowExW(0, L"BUTTON", PlainCaption(caption).c_str(),
                            WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
@@ -105,7 +88,8 @@ SIZE TForm1::OuterSize(UINT dpi) {
 }
 
 TForm1::TForm1() {
-    RegisterClassOnce(WindowProc);
+    static const bool registered = RegisterFormClass(kClassName, WindowProc);
+    (void)registered;
     localeNames_ = LocaleDateNames();
     CreateMenu();
     dpi_ = Application::SystemDpi();

@@ -75,19 +75,7 @@ SIZE TForm2::OuterSize(UINT dpi) {
 }
 
 TForm2::TForm2(HWND owner) {
-    static const bool registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_DBLCLKS;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = Application::Instance();
-        windowClass.hIcon = Application::ApplicationIcon(32);
-        windowClass.hIconSm = Application::ApplicationIcon(16);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass) != 0;
-    }();
+    static const bool registered = RegisterFormClass(kClassName, WindowProc);
     (void)registered;
 
     dpi_ = owner ? Application::DpiOf(owner) : Application::SystemDpi();
