@@ -41,4 +41,15 @@ inline constexpr std::string_view kQuoteInNameWarning =
 inline constexpr std::string_view kUnreadableNameWarning =
     "Имя файла «%1» не удалось разобрать.\nВведите другое имя.";
 
+// The report text's context menu in the report window.
+inline constexpr std::string_view kMenuCopy = "Копировать";
+inline constexpr std::string_view kMenuSelectAll = "Выделить всё";
+inline constexpr std::string_view kMenuPrint = "Печать…";
+
+// The printed report's footer on every page; "%1" the page, "%2" the pages.
+inline constexpr std::string_view kPrintFooterTitle = "Почеркон — Врачебное заключение";
+inline constexpr std::string_view kPrintPageNumber = "стр. %1 из %2";
+// A print that failed; "%1" stands for the system's reason.
+inline constexpr std::string_view kPrintFailedMessage = "Не удалось напечатать заключение.\n%1";
+
 } // namespace pocherkon
