@@ -129,6 +129,8 @@ QString PrintReport(const ReportLines &lines, QPrinter &printer, const QString &
 
 void RunPrintCommand(QWidget *parent, const ReportLines &lines, QPrinter &printer,
                      const QString &family) {
+    // Also the name the dialog proposes for a PDF file.
+    printer.setDocName(ToQString(kReportWindowCaption));
     QPrintDialog dialog(&printer, parent);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintCollateCopies |

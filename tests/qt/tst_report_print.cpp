@@ -85,7 +85,13 @@ struct PrintDialogSeen {
     QWidget *parent = nullptr;
     bool pageRangeOffered = false;
     int maxPage = 0;
+    QString title, filePrinter; // as the dialog shows them
 };
+
+bool IsRussian(const QString &text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
+}
 
 // The print dialog as a user fills it in: shown, the file printer chosen,
 // the file name typed, the page range and copies set, then "Print".
@@ -115,6 +121,10 @@ DialogScript::Step PrintTo(Choice choice, PrintDialogSeen *seen = nullptr) {
             return int(QDialog::Rejected);
         // The file printer, "(PDF)" in every language, is listed last.
         printers->setCurrentIndex(printers->count() - 1);
+        if (seen) {
+            seen->title = print->windowTitle();
+            seen->filePrinter = printers->currentText();
+        }
         if (!printers->currentText().contains(QLatin1String("PDF")) || !file->isEnabled())
             return int(QDialog::Rejected);
         file->setText(choice.file);
@@ -266,6 +276,9 @@ void ReportPrintTest::printsTheReportToPdf() {
     QVERIFY(seen.seen);
     QCOMPARE(seen.parent, Form2);
     QVERIFY(seen.pageRangeOffered);
+    // Qt's dialog in Russian, through the translation the application loads.
+    QVERIFY2(IsRussian(seen.title) && IsRussian(seen.filePrinter),
+             qPrintable(seen.title + u'/' + seen.filePrinter));
     const int pageCount = footers.first().section(u' ', -1).toInt();
     QCOMPARE(seen.maxPage, pageCount);
     QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(pdf));

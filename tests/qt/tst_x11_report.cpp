@@ -10,8 +10,10 @@
 #include "report.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -71,6 +73,14 @@ bool Above(WId upper, WId lower) {
 }
 
 void Key(const QString &keys) { Run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
+
+QString Kind(QDialog &dialog) {
+    if (qobject_cast<QPrintDialog *>(&dialog))
+        return QStringLiteral("print");
+    if (qobject_cast<QFileDialog *>(&dialog))
+        return QStringLiteral("save");
+    return QString::fromLatin1(dialog.metaObject()->className());
+}
 
 // The report window up for real, modally, as "Диагноз" shows it; `look`
 // runs once it is active, then the window is closed if it is still open.
@@ -180,6 +190,9 @@ void X11ReportTest::realKeysAndMouse() {
         bool menuByKey = false, menuByShiftF10 = false, menuByMouse = false;
         bool openAfterEscape = false;
         QString screenshot;
+        QStringList dialogsByKeys; // class names, in order
+        QString printDialogShot;
+        bool activeAfterPrintDialog = false, saveByKey = false;
     } seen;
     DialogScript script;
     script.then(ShowAndLook([&](TForm2 &report) {
@@ -236,6 +249,37 @@ void X11ReportTest::realKeysAndMouse() {
         menuClosed();
         Key(QStringLiteral("Escape"));
         seen.openAfterEscape = report.isVisible();
+
+        // Ctrl+P and Ctrl+S from the keyboard; the print dialog is shown and
+        // photographed, then both are cancelled.
+        script.then([&seen](QDialog &dialog) {
+            seen.dialogsByKeys.append(Kind(dialog));
+            dialog.show();
+            const QString file = QDir(QStringLiteral(POCHERKON_SCREENSHOT_DIR))
+                                     .filePath(QStringLiteral("report-print-dialog.png"));
+            auto *printers = dialog.findChild<QWidget *>(QStringLiteral("printers"));
+            if (QTest::qWaitForWindowExposed(&dialog, kWaitMs) && printers &&
+                QTest::qWaitFor([&] { return ActiveWindow() == dialog.winId(); }, kWaitMs)) {
+                QApplication::sync();
+                if (Run(QStringLiteral("import"),
+                        {QStringLiteral("-window"), QStringLiteral("root"), file}))
+                    seen.printDialogShot = file;
+            }
+            dialog.hide();
+            return int(QDialog::Rejected);
+        });
+        script.then([&seen](QDialog &dialog) {
+            seen.dialogsByKeys.append(Kind(dialog));
+            return int(QDialog::Rejected);
+        });
+        report.Memo1->setFocus();
+        Key(QStringLiteral("ctrl+p"));
+        // The report active again before the next key goes to it.
+        seen.activeAfterPrintDialog =
+            QTest::qWaitFor([&] { return seen.dialogsByKeys.size() == 1; }, kWaitMs) &&
+            QTest::qWaitFor([&] { return ActiveWindow() == report.winId(); }, kWaitMs);
+        Key(QStringLiteral("ctrl+s"));
+        seen.saveByKey = QTest::qWaitFor([&] { return seen.dialogsByKeys.size() == 2; }, kWaitMs);
     }));
     Form1->N7->trigger();
     QCOMPARE(script.pending(), std::size_t{0});
@@ -251,6 +295,11 @@ void X11ReportTest::realKeysAndMouse() {
     QVERIFY(seen.openAfterEscape);
     QVERIFY(!seen.screenshot.isEmpty());
     qInfo().noquote() << "context menu:" << seen.screenshot;
+    QCOMPARE(seen.dialogsByKeys, (QStringList{QStringLiteral("print"), QStringLiteral("save")}));
+    QVERIFY(seen.activeAfterPrintDialog);
+    QVERIFY(seen.saveByKey);
+    QVERIFY(!seen.printDialogShot.isEmpty());
+    qInfo().noquote() << "print dialog:" << seen.printDialogShot;
 }
 
 POCHERKON_UI_TEST_MAIN(X11ReportTest)
