@@ -159,6 +159,37 @@ QString PdfInfo(const QString &pdf, const QString &field) {
         .trimmed();
 }
 
+// Every word of a PDF file inside the sheet less `margin` points on each
+// side, as pdftotext places them; the words outside are listed.
+QStringList WordsOutside(const QString &pdf, double margin) {
+    const QString boxes =
+        Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""));
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                                 "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)<"));
+    QStringList outside;
+    int words = 0;
+    double width = 0, height = 0;
+    for (const QString &line : boxes.split(u'\n')) {
+        if (const QRegularExpressionMatch m = page.match(line); m.hasMatch()) {
+            width = m.captured(1).toDouble();
+            height = m.captured(2).toDouble();
+        } else if (const QRegularExpressionMatch w = word.match(line); w.hasMatch()) {
+            ++words;
+            // A little slack for the glyphs' side bearings.
+            const double slack = 0.5;
+            if (w.captured(1).toDouble() < margin - slack ||
+                w.captured(2).toDouble() < margin - slack ||
+                w.captured(3).toDouble() > width - margin + slack ||
+                w.captured(4).toDouble() > height - margin + slack)
+                outside.append(w.captured(5));
+        }
+    }
+    if (words == 0)
+        outside.append(QStringLiteral("(no words found)"));
+    return outside;
+}
+
 // The report's text lines on a page, without the footer, trimmed.
 QStringList BodyLines(const QString &page) {
     QStringList body;
@@ -323,6 +354,10 @@ void ReportPrintTest::printsTheReportToPdf() {
                  std::count_if(layout.pages.front().lines.begin(), layout.pages.front().lines.end(),
                                [](const PrintRun &run) { return !run.text.empty(); }));
     }
+
+    // Nothing nearer than 15 mm to an edge of the sheet.
+    const QStringList outside = WordsOutside(pdf, 15 / 25.4 * 72);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u' ')));
 
     // Fonts: at least one, every one embedded.
     const QStringList fonts = Run(QStringLiteral("pdffonts"), {pdf}).split(u'\n');
