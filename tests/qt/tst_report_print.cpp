@@ -354,6 +354,9 @@ void ReportPrintTest::printsTheReportToPdf() {
     // The layout the printing code used, for what follows.
     const PrintLayout layout = LayOutForPrinter(lines, Form2->Printer(), Form2->PrintFamily());
     QCOMPARE(int(layout.pages.size()), pageCount);
+    qInfo().noquote() << "layout:" << layout.pointSize << "pt," << layout.pages.size() << "pages,"
+                      << layout.linesPerPage << "lines a page"
+                      << (layout.wrapped ? ", wrapped" : "");
     QVERIFY(layout.pointSize >= 8 && layout.pointSize <= 10);
     QCOMPARE(layout.wrapped, !landscape); // A4 landscape is wide enough
 
