@@ -9,7 +9,7 @@
 #include "Style.h"
 #include "captions.h"
 #include "config.h"
-#include "contrast.h"
+#include "Contrast.h"
 #include "model.h"
 #include "report.h"
 

@@ -179,7 +179,7 @@ void X11WindowsTest::informationBoxScreenshots() {
     Shot about;
     script.then(photograph(&about, QStringLiteral("about-box.png")));
     form.N3->trigger();
-    QCOMPARE(about.title, ToQString(kAboutCaption));
+    QCOMPARE(about.title, QStringLiteral("О программе"));
     QVERIFY2(QFileInfo(about.file).size() > 0, qPrintable(about.file));
 
     // Step 10 ("ШАГ 9") has the walkthrough's longest line, step 11 the
