@@ -3,7 +3,6 @@
 
 #include "WinTestSupport.h"
 
-#include "config.h"
 #include "messages.h"
 
 using namespace pocherkon;
@@ -200,7 +199,7 @@ TEST(Guidance, RealInformationAndErrorBoxes) {
     EXPECT_EQ(seen[0].caption, L"О программе");
     EXPECT_EQ(seen[0].text, AboutText());
     EXPECT_EQ(seen[1].caption, L"ИНГРИДИЕНТЫ УСПЕШНОГО ИССЛЕДОВАНИЯ");
-    EXPECT_EQ(seen[2].caption, ToWide(ApplicationTitle));
+    EXPECT_EQ(seen[2].caption, L"Почеркон");
     EXPECT_EQ(seen[2].text, L"Stream write error.");
     EXPECT_TRUE(seen[2].icon);
     for (const RealBox &box : seen) {
