@@ -3,6 +3,7 @@
 #include "config.h"
 
 #include <array>
+#include <string>
 
 namespace pocherkon {
 namespace {
@@ -54,8 +55,9 @@ MessageText NeededMessage() { return {"ИНГРИДИЕНТЫ УСПЕШНОГО
 
 MessageText SourceMessage() { return {"Источник вдохновения", kSource}; }
 
-std::vector<std::string> AboutLines() {
-    return {
+MessageText AboutMessage() {
+    // Built once from the configured details, then held like the fixed texts.
+    static const std::array<std::string, 6> text{
         std::string(ApplicationTitle) + " " + std::string(Version),
         std::string(Description),
         "",
@@ -63,6 +65,9 @@ std::vector<std::string> AboutLines() {
         "E-mail: " + std::string(ContactEmail),
         "Сайт: " + std::string(ContactSite),
     };
+    static const std::array<std::string_view, 6> lines{text[0], text[1], text[2],
+                                                       text[3], text[4], text[5]};
+    return {"О программе", lines};
 }
 
 } // namespace pocherkon

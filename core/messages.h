@@ -1,14 +1,12 @@
 #pragma once
 
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace pocherkon {
 
-// A fixed information box: caption and text lines (shown as one text, one
-// line after another).
+// An information box of the menu: caption and text lines (shown as one
+// text, one line after another). The texts live as long as the program.
 struct MessageText {
     std::string_view caption;
     std::span<const std::string_view> lines;
@@ -21,8 +19,7 @@ MessageText NeededMessage();
 // "Источник".
 MessageText SourceMessage();
 
-// "О программе": caption and lines, with the maker's details filled in.
-inline constexpr std::string_view kAboutCaption = "О программе";
-std::vector<std::string> AboutLines();
+// "О программе", with the maker's details filled in.
+MessageText AboutMessage();
 
 } // namespace pocherkon

@@ -32,10 +32,6 @@ void ShowNeeded(QWidget *parent) { Show(parent, NeededMessage()); }
 
 void ShowSource(QWidget *parent) { Show(parent, SourceMessage()); }
 
-void ShowAbout(QWidget *parent) {
-    const std::vector<std::string> lines = AboutLines();
-    Dialogs::showInformation(parent, ToQString(kAboutCaption),
-                             JoinLines({lines.begin(), lines.end()}));
-}
+void ShowAbout(QWidget *parent) { Show(parent, AboutMessage()); }
 
 } // namespace pocherkon::Guidance

@@ -1,6 +1,6 @@
 #include "Style.h"
 
-#include "contrast.h"
+#include "Contrast.h"
 
 #include <QPainter>
 #include <QPainterPath>

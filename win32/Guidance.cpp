@@ -33,9 +33,6 @@ void ShowNeeded(HWND owner) { Show(owner, NeededMessage()); }
 
 void ShowSource(HWND owner) { Show(owner, SourceMessage()); }
 
-void ShowAbout(HWND owner) {
-    const std::vector<std::string> lines = AboutLines();
-    Dialogs::ShowInformation(owner, ToWide(kAboutCaption), JoinLines({lines.begin(), lines.end()}));
-}
+void ShowAbout(HWND owner) { Show(owner, AboutMessage()); }
 
 } // namespace pocherkon::Guidance

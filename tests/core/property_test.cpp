@@ -1,4 +1,5 @@
 #include "report.h"
+#include "rules.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ TEST(ComposeReportProperty, AnySelectionGivesAWellFormedReport) {
     for (int iteration = 0; iteration < 3000; ++iteration) {
         TSelection selection;
         int expectedLines = 46;
-        for (const auto &group : test::ExpectedGroups()) {
+        for (const auto &group : GroupRules()) {
             const auto n = static_cast<std::int32_t>(group.sentences.size());
             const std::int32_t edges[] = {INT_MIN, INT_MIN + 1, -2,    -1,     0,
                                           n - 1,   n,           n + 1, INT_MAX};
@@ -32,7 +33,7 @@ TEST(ComposeReportProperty, AnySelectionGivesAWellFormedReport) {
             if (index < 0 || index >= n)
                 --expectedLines;
         }
-        for (const auto &mark : test::ExpectedMarks()) {
+        for (const auto &mark : MarkRules()) {
             selection.*mark.field = coin(random);
             if (selection.*mark.field)
                 ++expectedLines;

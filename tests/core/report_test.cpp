@@ -1,174 +1,138 @@
-#include "config.h"
 #include "model.h"
 #include "report.h"
+#include "rules.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace pocherkon {
 namespace {
 
-using test::ExpectedGroups;
-using test::ExpectedMarks;
 using test::RussianNames;
 
 // 14:07 on Wednesday, 5 March 2008.
 constexpr LocalDateTime kWhen{2008, 3, 5, 3, 14, 7};
 
-// The whole report of the start state for kWhen and Russian names.
-std::vector<std::string> DefaultReport() {
-    const std::string separator(88, '_');
-    return {
-        "Исследование почерка и росписи",
-        "среда, март 5, 2008,  в  02:07 PM",
-        "",
-        "Наклон говорит ...",
-        "   о том, что у Вас превосходный почерк",
-        "По связям между буквами можно заметить ...",
-        "   Вы уравновешенны и умеете согласовывать идеалы с реальностью",
-        "Штрихи выдают Вас с головой:",
-        "   к Вашим штрихам это не относится :)",
-        "Открытия продолжаются: исследуем прописные буквы... По ним можно сказать, что:",
-        "   у Вас неплохой почерк",
-        "Гласные представляют Вас...",
-        "   добродушным, миролюбивым человеком, которому присуща внутренняя деликатность, на "
-        "которого можно положиться. Вам свойственны глубокие привязанности",
-        "Дуги и углы многое могут рассказать о человеке. Как-то:",
-        "   Вы стремитесь смягчать противоречия и идти на компромиссы",
-        "Ваша роспись может сказать о Вас все или ничего. Смотрим ...",
-        "   и ничего не видим. Никаких отклонений",
-        "А теперь приступим к исследованию нажима. У каждого человека нажим может быть весьма "
-        "своеобразным. Ваш же говорит о...",
-        "   каллиграфичности. Что тут еще можно добавить?..",
-        "Они бывают длинными, волнистыми и параболическими. Без переносов и центробежными. "
-        "Строки... Ваши строки рассказали...",
-        "   о Вас приятные вещи: Вы уравновешенны, сдержанны(надеюсь не во всех ситуациях) и "
-        "последовательны",
-        "Петли букв у, р, д рисуют Вас:",
-        "   нормальным человеком",
-        "Если обратить пристальное внимание на написание букв М, П, Н, Ш, Т, то становиться вполне "
-        "очевидной",
-        "   следующая вещь: у Вас прям таки каллиграфическое написание этих букв",
-        "Росчерк в подписи позволяет окружающим почувствовать в Вас...",
-        "   обладателя высокой культуры и вкуса",
-        "Конфигурация слов в предложении неопытному человеку ничего не скажет, только истинный "
-        "графолог сделает следующий вывод:",
-        "   У Вас превосходные каллиграфически ряды слов",
-        "",
-        "",
-        "",
-        "",
-        separator,
-        "                 Исследование завершено",
-        " Если хотите, можете поделиться своими комментариями по поводу этого теста:",
-        "  насколько реалистичным он является, подошел ли он Вам. Вообще впечатления",
-        "  " + std::string(ContactEmail) + ". Если впечатлений накопиться достаточное кол-во",
-        "  они будут выложены на сайте " + std::string(ContactSite),
-        "",
-        "Примите во внимание следующие вещи:",
-        "1. Анализ основывается на статистических данных. Это значит, что в какой-то",
-        "   своей части он будет верным, а где-то  -  ошибется. Не принимайте выводы",
-        "   близко к сердцу",
-        "2. Тест верен по только для правшей. У левшей могут быть другие результаты.",
-        separator,
-    };
+// What each line says is for the golden files; these tests check where the
+// lines go and how the selection moves them.
+ReportLines Report(const TSelection &selection) {
+    return ComposeReport(selection, kWhen, RussianNames());
 }
 
-// Line numbers (0-based) within DefaultReport().
+// Line numbers (0-based) of the start state's report: the title, the date,
+// a blank, two lines per section, a blank, the marks, three blanks, the
+// closing block between two separators.
 constexpr std::size_t kFirstHeading = 3;
 constexpr std::size_t kFirstMarkLine = 30;
+constexpr std::size_t kSections = 13;
 
 std::size_t HeadingLine(std::size_t section) { return kFirstHeading + 2 * section; }
 
+bool IsSentenceLine(const std::string &line) {
+    return line.size() > 3 && line.compare(0, 3, "   ") == 0 && line[3] != ' ';
+}
+
 // Compares line by line so that a failure names the line.
-void ExpectLines(const std::vector<std::string> &actual, const std::vector<std::string> &expected) {
+void ExpectLines(const ReportLines &actual, const ReportLines &expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(actual[i], expected[i]) << "line " << i + 1;
 }
 
-TEST(ComposeReport, StartStateGivesTheWholeReport) {
-    const auto lines = ComposeReport(DefaultSelection(), kWhen, RussianNames());
-    ExpectLines(lines, DefaultReport());
+TEST(ComposeReport, StartStateHasTheReportsShape) {
+    const ReportLines lines = Report(DefaultSelection());
     ASSERT_EQ(lines.size(), 46u);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 6);
-    EXPECT_EQ(lines[lines.size() - 13], std::string(88, '_'));
-    EXPECT_EQ(lines.back(), std::string(88, '_'));
-    EXPECT_EQ(ComposeReport(DefaultSelection(), kWhen, RussianNames()), lines);
+    const std::string separator(88, '_');
+    std::vector<std::size_t> blanks;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].empty())
+            blanks.push_back(i);
+    EXPECT_EQ(blanks, (std::vector<std::size_t>{2, 29, 30, 31, 32, 39}));
+    EXPECT_EQ(lines[lines.size() - 13], separator);
+    EXPECT_EQ(lines.back(), separator);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), separator), 2);
+    for (std::size_t section = 0; section < kSections; ++section) {
+        const std::string &heading = lines[HeadingLine(section)];
+        EXPECT_TRUE(!heading.empty() && heading[0] != ' ') << heading;
+        EXPECT_TRUE(IsSentenceLine(lines[HeadingLine(section) + 1]))
+            << lines[HeadingLine(section) + 1];
+    }
+    EXPECT_EQ(Report(DefaultSelection()), lines);
 }
 
 TEST(ComposeReport, TickedMarksFollowTheSectionsInOrder) {
-    std::vector<std::string> all = DefaultReport();
-    TSelection everything = DefaultSelection();
-    for (std::size_t i = 0; i < ExpectedMarks().size(); ++i) {
-        const auto &mark = ExpectedMarks()[i];
-        everything.*mark.field = true;
-        all.insert(all.begin() + static_cast<std::ptrdiff_t>(kFirstMarkLine + i),
-                   "   " + std::string(mark.sentence));
-
-        SCOPED_TRACE(std::string(mark.sentence));
+    ASSERT_EQ(MarkRules().size(), 4u);
+    const ReportLines start = Report(DefaultSelection());
+    std::vector<std::string> markLine;
+    for (const MarkRule &mark : MarkRules()) {
         TSelection one = DefaultSelection();
         one.*mark.field = true;
-        std::vector<std::string> expected = DefaultReport();
-        expected.insert(expected.begin() + kFirstMarkLine, "   " + std::string(mark.sentence));
-        ExpectLines(ComposeReport(one, kWhen, RussianNames()), expected);
+        const ReportLines lines = Report(one);
+        ASSERT_EQ(lines.size(), start.size() + 1) << mark.name;
+        ASSERT_TRUE(IsSentenceLine(lines[kFirstMarkLine])) << mark.name;
+        markLine.push_back(lines[kFirstMarkLine]);
     }
-    const auto lines = ComposeReport(everything, kWhen, RussianNames());
-    ExpectLines(lines, all);
-    ASSERT_EQ(lines.size(), 50u);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 6);
-    EXPECT_EQ(lines[lines.size() - 13], std::string(88, '_'));
+    EXPECT_EQ(std::set<std::string>(markLine.begin(), markLine.end()).size(), markLine.size());
+
+    // Every combination: the ticked marks' lines in B1 .. B4 order.
+    for (unsigned ticked = 0; ticked < 16; ++ticked) {
+        SCOPED_TRACE("marks " + std::to_string(ticked));
+        TSelection selection = DefaultSelection();
+        ReportLines expected = start;
+        auto at = expected.begin() + kFirstMarkLine;
+        for (std::size_t i = 0; i < MarkRules().size(); ++i) {
+            if (!(ticked & (1u << i)))
+                continue;
+            selection.*MarkRules()[i].field = true;
+            at = expected.insert(at, markLine[i]) + 1;
+        }
+        ExpectLines(Report(selection), expected);
+    }
 }
 
-TEST(ComposeReport, EveryOptionWritesItsSentenceUnderItsHeading) {
-    ASSERT_EQ(ExpectedGroups().size(), 13u);
-    for (std::size_t section = 0; section < ExpectedGroups().size(); ++section) {
-        const auto &group = ExpectedGroups()[section];
-        for (std::size_t option = 0; option < group.sentences.size(); ++option) {
-            SCOPED_TRACE(std::string(group.heading) + " / option " + std::to_string(option));
+TEST(ComposeReport, EachOptionChangesOnlyItsGroupsSentence) {
+    ASSERT_EQ(GroupRules().size(), kSections);
+    const ReportLines start = Report(DefaultSelection());
+    for (std::size_t section = 0; section < kSections; ++section) {
+        const GroupRule &rule = GroupRules()[section];
+        const std::size_t line = HeadingLine(section) + 1;
+        std::set<std::string> sentences;
+        for (std::size_t option = 0; option < rule.sentences.size(); ++option) {
+            SCOPED_TRACE(std::string(rule.name) + " option " + std::to_string(option));
             TSelection selection = DefaultSelection();
-            selection.*group.field = static_cast<std::int32_t>(option);
-            std::vector<std::string> expected = DefaultReport();
-            ASSERT_EQ(expected[HeadingLine(section)], group.heading);
-            expected[HeadingLine(section) + 1] = "   " + std::string(group.sentences[option]);
-            ExpectLines(ComposeReport(selection, kWhen, RussianNames()), expected);
+            selection.*rule.field = static_cast<std::int32_t>(option);
+            ReportLines lines = Report(selection);
+            ASSERT_EQ(lines.size(), start.size());
+            EXPECT_TRUE(IsSentenceLine(lines[line])) << lines[line];
+            sentences.insert(lines[line]);
+            lines[line] = start[line];
+            ExpectLines(lines, start);
         }
+        EXPECT_EQ(sentences.size(), rule.sentences.size()) << rule.name;
     }
 }
 
 TEST(ComposeReport, IndexOutsideTheOptionsLeavesTheHeadingAlone) {
-    for (std::size_t section = 0; section < ExpectedGroups().size(); ++section) {
-        const auto &group = ExpectedGroups()[section];
-        const auto n = static_cast<std::int32_t>(group.sentences.size());
-        for (const std::int32_t index : {-1, INT_MIN, n, INT_MAX}) {
-            SCOPED_TRACE(std::string(group.heading) + " / index " + std::to_string(index));
+    const ReportLines start = Report(DefaultSelection());
+    for (std::size_t section = 0; section < kSections; ++section) {
+        const GroupRule &rule = GroupRules()[section];
+        const auto n = static_cast<std::int32_t>(rule.sentences.size());
+        for (const std::int32_t index : {-1, -2, INT_MIN, n, n + 1, INT_MAX}) {
+            SCOPED_TRACE(std::string(rule.name) + " / index " + std::to_string(index));
             TSelection selection = DefaultSelection();
-            selection.*group.field = index;
-            std::vector<std::string> expected = DefaultReport();
+            selection.*rule.field = index;
+            ReportLines expected = start;
             expected.erase(expected.begin() +
                            static_cast<std::ptrdiff_t>(HeadingLine(section) + 1));
-            ExpectLines(ComposeReport(selection, kWhen, RussianNames()), expected);
+            ExpectLines(Report(selection), expected);
         }
     }
-
-    // Every group empty and every mark ticked: headings back to back, then the marks.
-    TSelection selection = DefaultSelection();
-    std::vector<std::string> expected = DefaultReport();
-    for (std::size_t section = ExpectedGroups().size(); section-- > 0;) {
-        selection.*ExpectedGroups()[section].field = -1;
-        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(HeadingLine(section) + 1));
-    }
-    for (std::size_t i = 0; i < ExpectedMarks().size(); ++i) {
-        selection.*ExpectedMarks()[i].field = true;
-        expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(kFirstMarkLine - 13 + i),
-                        "   " + std::string(ExpectedMarks()[i].sentence));
-    }
-    ExpectLines(ComposeReport(selection, kWhen, RussianNames()), expected);
 }
 
 DateNames WithSeparator(std::optional<std::string> separator) {

@@ -12,25 +12,6 @@
 
 namespace pocherkon::test {
 
-// What the report must say for one trait group, typed out independently of
-// the core's own tables so that a slip in either shows up.
-struct ExpectedGroup {
-    std::int32_t TSelection::*field;
-    std::string_view heading;
-    std::vector<std::string_view> sentences; // one per option
-};
-
-// The thirteen groups in report order.
-const std::vector<ExpectedGroup> &ExpectedGroups();
-
-struct ExpectedMark {
-    bool TSelection::*field;
-    std::string_view sentence;
-};
-
-// The four marks in report order.
-const std::array<ExpectedMark, 4> &ExpectedMarks();
-
 // Russian weekday and month names, ":" as time separator.
 DateNames RussianNames();
 

@@ -4,8 +4,8 @@
 #include "UiTestSupport.h"
 
 #include "RadioGroup.h"
-#include "captions.h"
 #include "model.h"
+#include "questionnaire_texts.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -17,6 +17,11 @@
 
 using namespace pocherkon;
 using pocherkon::test::Forms;
+using pocherkon::test::GroupTexts;
+using pocherkon::test::kMarksBoxCaption;
+using pocherkon::test::MarkTexts;
+using pocherkon::test::QuestionnaireGroups;
+using pocherkon::test::QuestionnaireMarks;
 
 namespace {
 
@@ -40,7 +45,7 @@ private slots:
         Forms forms;
         TForm1 &form = *forms.form1;
         form.show();
-        for (const GroupModel &group : Groups()) {
+        for (const GroupTexts &group : QuestionnaireGroups()) {
             auto *box = form.findChild<TRadioGroup *>(ToQString(group.name));
             QVERIFY2(box, group.name.data());
             QCOMPARE(Name(box), ToQString(group.caption));
@@ -51,8 +56,8 @@ private slots:
                 QCOMPARE(Role(box->button(i)), QAccessible::RadioButton);
             }
         }
-        QCOMPARE(Name(form.GroupBox1), ToQString(kMarksCaption));
-        for (const MarkModel &mark : Marks()) {
+        QCOMPARE(Name(form.GroupBox1), ToQString(kMarksBoxCaption));
+        for (const MarkTexts &mark : QuestionnaireMarks()) {
             auto *check = form.findChild<QCheckBox *>(ToQString(mark.name));
             QVERIFY2(check, mark.name.data());
             QCOMPARE(Name(check), ToQString(mark.caption));
@@ -74,8 +79,8 @@ private slots:
         QVERIFY(text);
         QCOMPARE(text->text(0, text->characterCount()), report.Memo1->toPlainText());
 
-        QCOMPARE(Name(report.Button1), ToQString(kButton1Caption));
-        QCOMPARE(Name(report.Button2), ToQString(kButton2Caption));
+        QCOMPARE(Name(report.Button1), QStringLiteral("Закрыть"));
+        QCOMPARE(Name(report.Button2), QStringLiteral("Сохранить"));
         QCOMPARE(Role(report.Button1), QAccessible::Button);
     }
 };

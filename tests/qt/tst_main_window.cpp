@@ -4,13 +4,12 @@
 
 #include "UiTestSupport.h"
 
+#include "Contrast.h"
 #include "LocaleNames.h"
 #include "RadioGroup.h"
 #include "Style.h"
-#include "captions.h"
-#include "config.h"
-#include "contrast.h"
 #include "model.h"
+#include "questionnaire_texts.h"
 #include "report.h"
 
 #include <QCheckBox>
@@ -34,6 +33,11 @@
 using namespace pocherkon;
 using pocherkon::test::DialogScript;
 using pocherkon::test::Forms;
+using pocherkon::test::GroupTexts;
+using pocherkon::test::kMarksBoxCaption;
+using pocherkon::test::MarkTexts;
+using pocherkon::test::QuestionnaireGroups;
+using pocherkon::test::QuestionnaireMarks;
 
 namespace {
 
@@ -204,8 +208,8 @@ private slots:
 void MainWindowTest::controlsShowTheModel() {
     Forms forms;
     TForm1 &form = *forms.form1;
-    QCOMPARE(form.windowTitle(), ToQString(ApplicationTitle));
-    for (const GroupModel &group : Groups()) {
+    QCOMPARE(form.windowTitle(), QStringLiteral("Почеркон"));
+    for (const GroupTexts &group : QuestionnaireGroups()) {
         TRadioGroup *control = GroupControl(form, group.name);
         QVERIFY2(control, group.name.data());
         QCOMPARE(control->title(), ToQString(group.caption));
@@ -213,8 +217,8 @@ void MainWindowTest::controlsShowTheModel() {
         for (int i = 0; i < control->count(); ++i)
             QCOMPARE(control->button(i)->text(), ToQString(group.options[std::size_t(i)]));
     }
-    QCOMPARE(form.GroupBox1->title(), ToQString(kMarksCaption));
-    for (const MarkModel &mark : Marks()) {
+    QCOMPARE(form.GroupBox1->title(), ToQString(kMarksBoxCaption));
+    for (const MarkTexts &mark : QuestionnaireMarks()) {
         QCheckBox *box = MarkControl(form, mark.name);
         QVERIFY2(box, mark.name.data());
         QCOMPARE(box->parentWidget(), form.GroupBox1);
@@ -305,11 +309,16 @@ void MainWindowTest::menuStructure() {
     for (QAction *command : {form.N2, form.N7, form.N5, form.N3, form.N4, form.N8, form.N6})
         QVERIFY(!command->menu<QMenu *>());
 
-    const std::pair<QAction *, std::string_view> captions[] = {
-        {form.N1, kMenuN1}, {form.N2, kMenuN2}, {form.N3, kMenuN3}, {form.N4, kMenuN4},
-        {form.N5, kMenuN5}, {form.N6, kMenuN6}, {form.N7, kMenuN7}, {form.N8, kMenuN8}};
+    const std::pair<QAction *, const char *> captions[] = {{form.N1, "Программа"},
+                                                           {form.N2, "Очистить"},
+                                                           {form.N3, "О программе"},
+                                                           {form.N4, "Источник"},
+                                                           {form.N5, "Как проводить исследование"},
+                                                           {form.N6, "Выход"},
+                                                           {form.N7, "Диагноз"},
+                                                           {form.N8, "Образцы для исследования"}};
     for (const auto &[action, caption] : captions) {
-        QCOMPARE(action->text(), ToQString(caption));
+        QCOMPARE(action->text(), QString::fromUtf8(caption));
         // No shortcut keys and no accelerator letters.
         QVERIFY(action->shortcuts().isEmpty());
         QVERIFY(QKeySequence::mnemonic(action->text()).isEmpty());

@@ -4,7 +4,6 @@
 #include "UiTestSupport.h"
 
 #include "captions.h"
-#include "config.h"
 #include "report.h"
 #include "report_file.h"
 
@@ -91,7 +90,7 @@ DialogScript::Step SaveAs(QString name, SaveDialogSeen *seen = nullptr) {
             // The names the filter's pattern lets through, of some alike.
             const QString pattern = files->nameFilters().value(0).section(u'(', 1).chopped(1);
             for (const QString &candidate :
-                 {ToQString(kReportFileName), QStringLiteral("Отчет1.txt"),
+                 {QStringLiteral("Диагноз.txt"), QStringLiteral("Отчет1.txt"),
                   QStringLiteral("Диагноз.doc"), QStringLiteral("Диагноз.txt.bak")})
                 if (QDir::match(pattern, candidate))
                     seen->filterPatternMatches.append(candidate);
@@ -147,7 +146,7 @@ void ReportWindowTest::cleanup() {
 void ReportWindowTest::windowLayout() {
     TForm2 &form = *Form2;
     QVERIFY(!form.isVisible());
-    QCOMPARE(form.windowTitle(), ToQString(kReportWindowCaption));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Врачебное заключение"));
     QCOMPARE(form.size(), QSize(582, 470));
     QCOMPARE(form.minimumSize(), form.maximumSize());
 
@@ -160,9 +159,9 @@ void ReportWindowTest::windowLayout() {
     QCOMPARE(form.Memo1->font(), form.font());
     QCOMPARE(form.font(), FormFont());
 
-    QCOMPARE(form.Button1->text(), ToQString(kButton1Caption));
+    QCOMPARE(form.Button1->text(), QStringLiteral("Закрыть"));
     QCOMPARE(form.Button1->geometry(), QRect(504, 440, 75, 25));
-    QCOMPARE(form.Button2->text(), ToQString(kButton2Caption));
+    QCOMPARE(form.Button2->text(), QStringLiteral("Сохранить"));
     QCOMPARE(form.Button2->geometry(), QRect(400, 440, 99, 25));
     for (QPushButton *button : {form.Button1, form.Button2}) {
         QVERIFY(!button->isDefault());
@@ -201,13 +200,13 @@ void ReportWindowTest::savesTheMemoAsWindows1251() {
     // the pattern holds a wildcard per letter and a proxy model keeps the
     // exact name.
     QCOMPARE(first.filters.size(), 1);
-    QVERIFY(first.filters[0].startsWith(ToQString(kReportFilterName) + QStringLiteral(" (")));
-    QCOMPARE(first.filterPatternMatches, QStringList{ToQString(kReportFilterPattern)});
+    QVERIFY(first.filters[0].startsWith(QStringLiteral("Диагноз (")));
+    QCOMPARE(first.filterPatternMatches, QStringList{QStringLiteral("Диагноз.txt")});
     QVERIFY(first.exactNameProxy);
     QVERIFY(first.hideFilterDetails);
     QVERIFY(!first.confirmOverwrite);
-    QCOMPARE(first.defaultSuffix, ToQString(kReportDefaultExtension));
-    QCOMPARE(QFileInfo(first.selected).fileName(), ToQString(kReportFileName));
+    QCOMPARE(first.defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(QFileInfo(first.selected).fileName(), QStringLiteral("Диагноз.txt"));
     QCOMPARE(first.parent, Form2);
 
     QCOMPARE(question.icon, QMessageBox::Question);
@@ -276,7 +275,7 @@ void ReportWindowTest::missingFolderReturnsToTheDialog() {
     script.then(SaveAs(QString()));
     Form2->Button2->click();
     QCOMPARE(script.pending(), std::size_t{0});
-    QCOMPARE(warning.title, ToQString(ApplicationTitle));
+    QCOMPARE(warning.title, QStringLiteral("Почеркон"));
     QCOMPARE(warning.icon, QMessageBox::Warning);
     QCOMPARE(warning.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(warning.text.contains(QDir::toNativeSeparators(missing)));
@@ -349,7 +348,7 @@ void ReportWindowTest::quoteInTypedNameWritesNoOtherFile() {
         const Attempt &a = attempts[i];
         QVERIFY2(a.stayedOpen, qPrintable(quoted[i]));
         QVERIFY2(a.fromTheDialog, qPrintable(quoted[i]));
-        QCOMPARE(a.warning.title, ToQString(ApplicationTitle));
+        QCOMPARE(a.warning.title, QStringLiteral("Почеркон"));
         QCOMPARE(a.warning.icon, QMessageBox::Warning);
         QCOMPARE(a.warning.text, ToQString(kQuoteInNameWarning).arg(quoted[i]));
     }
@@ -445,7 +444,7 @@ void ReportWindowTest::failedSaveShowsTheErrorBox() {
 
     const std::string message =
         "Cannot create file \"" + QDir::toNativeSeparators(target).toStdString() + "\". ";
-    QCOMPARE(error.title, ToQString(ApplicationTitle));
+    QCOMPARE(error.title, QStringLiteral("Почеркон"));
     QCOMPARE(error.icon, QMessageBox::Critical);
     QCOMPARE(error.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(error.format, Qt::PlainText);

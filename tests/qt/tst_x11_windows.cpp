@@ -5,8 +5,6 @@
 #include "UiTestSupport.h"
 
 #include "RadioGroup.h"
-#include "captions.h"
-#include "config.h"
 #include "messages.h"
 #include "model.h"
 
@@ -121,7 +119,7 @@ void X11WindowsTest::titlesAndScreenshots() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     Settle();
-    QCOMPARE(ServerTitle(form), ToQString(ApplicationTitle));
+    QCOMPARE(ServerTitle(form), QStringLiteral("Почеркон"));
     const QString mainShot = Screenshot(form, QStringLiteral("main-window%1.png").arg(suffix));
     QVERIFY2(QFileInfo(mainShot).size() > 0, qPrintable(mainShot));
 
@@ -142,7 +140,7 @@ void X11WindowsTest::titlesAndScreenshots() {
     });
     form.N7->trigger();
     QVERIFY(script.unexpected.isEmpty());
-    QCOMPARE(reportTitle, ToQString(kReportWindowCaption));
+    QCOMPARE(reportTitle, QStringLiteral("Врачебное заключение"));
     QVERIFY2(QFileInfo(reportShot).size() > 0, qPrintable(reportShot));
     qInfo().noquote() << "screenshots:" << mainShot << reportShot;
 }
@@ -179,7 +177,7 @@ void X11WindowsTest::informationBoxScreenshots() {
     Shot about;
     script.then(photograph(&about, QStringLiteral("about-box.png")));
     form.N3->trigger();
-    QCOMPARE(about.title, ToQString(kAboutCaption));
+    QCOMPARE(about.title, QStringLiteral("О программе"));
     QVERIFY2(QFileInfo(about.file).size() > 0, qPrintable(about.file));
 
     // Step 10 ("ШАГ 9") has the walkthrough's longest line, step 11 the

@@ -3,7 +3,6 @@
 
 #include "WinTestSupport.h"
 
-#include "config.h"
 #include "messages.h"
 
 using namespace pocherkon;
@@ -25,7 +24,7 @@ template <typename Lines> std::wstring Joined(const Lines &lines) {
     return text;
 }
 
-std::wstring AboutText() { return Joined(AboutLines()); }
+std::wstring AboutText() { return Joined(AboutMessage().lines); }
 
 void Menu(const TMenuItem &item) {
     SendMessageW(Form1->Handle, WM_COMMAND, MAKEWPARAM(item.Command, 0), 0);
@@ -98,7 +97,7 @@ TEST(Guidance, BoxesThroughTheSeam) {
         expected.emplace_back(ToWide(step.caption), Joined(step.lines));
     expected.emplace_back(ToWide(NeededMessage().caption), Joined(NeededMessage().lines));
     expected.emplace_back(ToWide(SourceMessage().caption), Joined(SourceMessage().lines));
-    expected.emplace_back(ToWide(kAboutCaption), AboutText());
+    expected.emplace_back(L"О программе", AboutText());
     ASSERT_EQ(expected.size(), seen.size());
     for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].kind, Dialogs::Request::Kind::MessageBox);
@@ -197,10 +196,10 @@ TEST(Guidance, RealInformationAndErrorBoxes) {
     Dialogs::ShowError(Form1->Handle, "Stream write error");
     ASSERT_EQ(seen.size(), 3u);
 
-    EXPECT_EQ(seen[0].caption, ToWide(kAboutCaption));
+    EXPECT_EQ(seen[0].caption, L"О программе");
     EXPECT_EQ(seen[0].text, AboutText());
     EXPECT_EQ(seen[1].caption, L"ИНГРИДИЕНТЫ УСПЕШНОГО ИССЛЕДОВАНИЯ");
-    EXPECT_EQ(seen[2].caption, ToWide(ApplicationTitle));
+    EXPECT_EQ(seen[2].caption, L"Почеркон");
     EXPECT_EQ(seen[2].text, L"Stream write error.");
     EXPECT_TRUE(seen[2].icon);
     for (const RealBox &box : seen) {

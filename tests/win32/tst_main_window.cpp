@@ -5,16 +5,20 @@
 
 #include "Geometry.h"
 #include "LocaleNames.h"
-#include "captions.h"
-#include "config.h"
 #include "layout.h"
 #include "model.h"
 #include "placement.h"
+#include "questionnaire_texts.h"
 #include "report.h"
 
 using namespace pocherkon;
 using pocherkon::test::DialogScript;
 using pocherkon::test::Forms;
+using pocherkon::test::GroupTexts;
+using pocherkon::test::kMarksBoxCaption;
+using pocherkon::test::MarkTexts;
+using pocherkon::test::QuestionnaireGroups;
+using pocherkon::test::QuestionnaireMarks;
 
 namespace {
 
@@ -124,8 +128,8 @@ SIZE OuterSize(HWND window) {
 TEST(MainWindow, ControlsShowTheModel) {
     Forms forms;
     TForm1 &form = *forms.form1;
-    EXPECT_EQ(WindowText(form.Handle), ToWide(ApplicationTitle));
-    for (const GroupModel &group : Groups()) {
+    EXPECT_EQ(WindowText(form.Handle), L"Почеркон");
+    for (const GroupTexts &group : QuestionnaireGroups()) {
         TRadioGroup *control = GroupControl(form, group.name);
         ASSERT_TRUE(control) << group.name;
         EXPECT_EQ(WindowText(control->Handle), ToWide(group.caption));
@@ -139,8 +143,8 @@ TEST(MainWindow, ControlsShowTheModel) {
             EXPECT_EQ((Style(button) & WS_GROUP) != 0, i == 0);
         }
     }
-    EXPECT_EQ(WindowText(form.GroupBox1), ToWide(kMarksCaption));
-    for (const MarkModel &mark : Marks()) {
+    EXPECT_EQ(WindowText(form.GroupBox1), ToWide(kMarksBoxCaption));
+    for (const MarkTexts &mark : QuestionnaireMarks()) {
         HWND box = MarkControl(form, mark.name);
         EXPECT_EQ(WindowText(box), ToWide(mark.caption));
         EXPECT_EQ(Style(box) & BS_TYPEMASK, BS_AUTOCHECKBOX);
@@ -226,15 +230,19 @@ TEST(MainWindow, MenuStructure) {
     for (UINT i = 0; i < 4; ++i)
         EXPECT_EQ(GetMenuItemID(form.N1.Menu, int(i)), program[i]->Command);
 
-    const std::pair<std::wstring, std::string_view> captions[] = {
-        {MenuText(form.MainMenu1, 0), kMenuN1}, {MenuText(form.MainMenu1, 1), kMenuN2},
-        {MenuText(form.MainMenu1, 2), kMenuN7}, {MenuText(form.MainMenu1, 3), kMenuN5},
-        {MenuText(form.N1.Menu, 0), kMenuN3},   {MenuText(form.N1.Menu, 1), kMenuN4},
-        {MenuText(form.N1.Menu, 2), kMenuN8},   {MenuText(form.N1.Menu, 3), kMenuN6},
+    const std::pair<std::wstring, const wchar_t *> captions[] = {
+        {MenuText(form.MainMenu1, 0), L"Программа"},
+        {MenuText(form.MainMenu1, 1), L"Очистить"},
+        {MenuText(form.MainMenu1, 2), L"Диагноз"},
+        {MenuText(form.MainMenu1, 3), L"Как проводить исследование"},
+        {MenuText(form.N1.Menu, 0), L"О программе"},
+        {MenuText(form.N1.Menu, 1), L"Источник"},
+        {MenuText(form.N1.Menu, 2), L"Образцы для исследования"},
+        {MenuText(form.N1.Menu, 3), L"Выход"},
     };
     for (const auto &[shown, caption] : captions) {
         // No accelerator letters (no '&') and no shortcut text after a tab.
-        EXPECT_EQ(shown, ToWide(caption));
+        EXPECT_EQ(shown, caption);
         EXPECT_EQ(shown.find_first_of(L"&\t"), std::wstring::npos);
     }
 

@@ -6,7 +6,6 @@
 
 #include "Geometry.h"
 #include "captions.h"
-#include "config.h"
 #include "layout.h"
 #include "report.h"
 #include "report_file.h"
@@ -115,7 +114,7 @@ LONG Style(HWND window) { return GetWindowLongW(window, GWL_STYLE); }
 TEST_F(ReportWindow, Layout) {
     TForm2 &form = *Form2;
     EXPECT_FALSE(IsWindowVisible(form.Handle));
-    EXPECT_EQ(WindowText(form.Handle), ToWide(kReportWindowCaption));
+    EXPECT_EQ(WindowText(form.Handle), L"Врачебное заключение");
     EXPECT_EQ(GetWindow(form.Handle, GW_OWNER), Form1->Handle);
     RECT client{};
     GetClientRect(form.Handle, &client);
@@ -132,9 +131,9 @@ TEST_F(ReportWindow, Layout) {
     EXPECT_TRUE(GetWindowLongW(form.Memo1, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
     EXPECT_EQ(WindowText(form.Memo1), L"");
 
-    EXPECT_EQ(WindowText(form.Button1), ToWide(kButton1Caption));
+    EXPECT_EQ(WindowText(form.Button1), L"Закрыть");
     EXPECT_EQ(FromRECT(PlaceOf(form.Button1)), (Rect{504, 440, 75, 25}));
-    EXPECT_EQ(WindowText(form.Button2), ToWide(kButton2Caption));
+    EXPECT_EQ(WindowText(form.Button2), L"Сохранить");
     EXPECT_EQ(FromRECT(PlaceOf(form.Button2)), (Rect{400, 440, 99, 25}));
     HFONT font = Application::FormFont(kDesignDpi);
     for (HWND control : {form.Memo1, form.Button1, form.Button2})
@@ -237,7 +236,7 @@ TEST_F(ReportWindow, FailedSaveShowsTheErrorBox) {
 
     const std::wstring start = L"Cannot create file \"" + target.wstring() + L"\". ";
     EXPECT_EQ(error.kind, Dialogs::Request::Kind::MessageBox);
-    EXPECT_EQ(error.caption, ToWide(ApplicationTitle));
+    EXPECT_EQ(error.caption, L"Почеркон");
     EXPECT_EQ(error.icon, UINT(MB_ICONERROR));
     EXPECT_EQ(error.owner, Form2->Handle);
     EXPECT_EQ(error.text.substr(0, start.size()), start) << ToUtf8(error.text);

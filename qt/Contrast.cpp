@@ -1,4 +1,4 @@
-#include "contrast.h"
+#include "Contrast.h"
 
 #include <algorithm>
 #include <cmath>
