@@ -1,0 +1,313 @@
+#include "ReportPrint.h"
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "Text.h"
+#include "captions.h"
+
+#include <cderr.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pocherkon {
+namespace {
+
+// Glyph advances are measured on a font of at least this many device units,
+// where hinting no longer rounds them; the printed size is then exactly the
+// measured size scaled.
+constexpr double kReferenceHeight = 400;
+
+// Pages the dialog's range accepts before the report is laid out for the
+// printer chosen in it; the range is clipped to the report afterwards.
+constexpr WORD kMaxPages = 9999;
+
+const wchar_t *const kFamilies[] = {L"Microsoft Sans Serif", L"Tahoma", L"Arial"};
+
+HFONT MakeFont(const std::wstring &face, int height) {
+    // Outline fonts only: a bitmap face of the same name would print coarse.
+    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, face.c_str());
+}
+
+// True when the font mapper really gives `face` as an outline font with the
+// Cyrillic letters, not a stand-in for it.
+bool ScalableWithCyrillic(HDC dc, const std::wstring &face) {
+    HFONT font = MakeFont(face, -100);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t got[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, got);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    WORD glyphs[2] = {};
+    const bool cyrillic =
+        GetGlyphIndicesW(dc, L"Жя", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 2 &&
+        glyphs[0] != 0xffff && glyphs[1] != 0xffff;
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return lstrcmpiW(got, face.c_str()) == 0 && (metrics.tmPitchAndFamily & TMPF_TRUETYPE) &&
+           cyrillic;
+}
+
+int Round(double value) { return static_cast<int>(std::lround(value)); }
+
+std::wstring SystemErrorText(DWORD error) {
+    wchar_t *buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
+    LocalFree(buffer);
+    // Without its line break and full stop: the error box ends the text.
+    while (!text.empty() && (text.back() <= L' ' || text.back() == L'.'))
+        text.pop_back();
+    if (text.empty())
+        text = std::to_wstring(error);
+    return text;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+} // namespace
+
+PrintDevice DeviceOf(HDC dc) {
+    PrintDevice device;
+    device.dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+    device.dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    device.printableWidth = GetDeviceCaps(dc, HORZRES);
+    device.printableHeight = GetDeviceCaps(dc, VERTRES);
+    const int paperWidth = GetDeviceCaps(dc, PHYSICALWIDTH);
+    const int paperHeight = GetDeviceCaps(dc, PHYSICALHEIGHT);
+    if (paperWidth > 0 && paperHeight > 0) {
+        device.paperWidth = paperWidth;
+        device.paperHeight = paperHeight;
+        device.printableLeft = GetDeviceCaps(dc, PHYSICALOFFSETX);
+        device.printableTop = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    } else {
+        device.paperWidth = device.printableWidth;
+        device.paperHeight = device.printableHeight;
+    }
+    return device;
+}
+
+std::span<const wchar_t *const> PrintFontFamilies() { return kFamilies; }
+
+std::wstring PrintFontFace() {
+    static const std::wstring face = [] {
+        HDC dc = GetDC(nullptr);
+        std::vector<std::wstring> candidates{Application::FormFontFace()};
+        candidates.insert(candidates.end(), std::begin(kFamilies), std::end(kFamilies));
+        std::wstring chosen;
+        for (const std::wstring &candidate : candidates) {
+            if (ScalableWithCyrillic(dc, candidate)) {
+                chosen = candidate;
+                break;
+            }
+        }
+        ReleaseDC(nullptr, dc);
+        // The system's message font is scalable wherever the others are
+        // missing.
+        if (chosen.empty())
+            chosen = Application::NonClientMetricsForDpi(96).lfMessageFont.lfFaceName;
+        return chosen;
+    }();
+    return face;
+}
+
+TPrintedReport::TPrintedReport(HDC dc, const PrintDevice &device, const ReportLines &lines) {
+    const std::wstring face = PrintFontFace();
+    PrintFont font;
+    font.referencePointSize = 10;
+    const double referencePixels = font.referencePointSize * device.dpiY / 72;
+    const double magnify = std::max(1.0, std::ceil(kReferenceHeight / referencePixels));
+    reference_ = MakeFont(face, -Round(referencePixels * magnify));
+    referenceScale_ = referencePixels / Round(referencePixels * magnify);
+
+    HGDIOBJ old = SelectObject(dc, reference_);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    font.ascent = metrics.tmAscent * referenceScale_;
+    font.lineSpacing = (metrics.tmHeight + metrics.tmExternalLeading) * referenceScale_;
+    const double scale = referenceScale_;
+    font.textWidth = [dc, scale](std::string_view text) {
+        const std::wstring wide = ToWide(text);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+        return size.cx * scale;
+    };
+    layout_ = LayOutReport(lines, device, font);
+    SelectObject(dc, old);
+
+    // The printed size, never rounded up past the measured one.
+    fontHeight_ = -std::max(1, static_cast<int>(layout_.pointSize * device.dpiY / 72));
+    font_ = MakeFont(face, fontHeight_);
+}
+
+TPrintedReport::~TPrintedReport() {
+    DeleteObject(font_);
+    DeleteObject(reference_);
+}
+
+void TPrintedReport::DrawRun(HDC dc, const PrintRun &run) const {
+    const std::wstring text = ToWide(run.text);
+    if (text.empty())
+        return;
+    // Each glyph advanced by its measured width at the printed size, so the
+    // line is as long as the layout reckoned.
+    std::vector<int> ends(text.size());
+    SIZE size{};
+    HGDIOBJ old = SelectObject(dc, reference_);
+    GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, ends.data(),
+                          &size);
+    SelectObject(dc, old);
+    const double scale = referenceScale_ * layout_.pointSize / 10;
+    std::vector<int> advances(text.size());
+    int previous = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int end = Round(ends[i] * scale);
+        advances[i] = end - previous;
+        previous = end;
+    }
+    ExtTextOutW(dc, Round(run.x), Round(run.baseline), 0, nullptr, text.c_str(),
+                static_cast<UINT>(text.size()), advances.data());
+}
+
+void TPrintedReport::DrawPage(HDC dc, int index) const {
+    const PrintPage &page = layout_.pages.at(static_cast<std::size_t>(index));
+    // Set on every page: some printer drivers reset the context at StartPage.
+    const int savedState = SaveDC(dc);
+    SelectObject(dc, font_);
+    SetMapMode(dc, MM_TEXT);
+    SetTextAlign(dc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    for (const PrintRun &run : page.lines)
+        DrawRun(dc, run);
+    DrawRun(dc, page.footerTitle);
+    DrawRun(dc, page.footerPageNumber);
+    RestoreDC(dc, savedState);
+}
+
+std::vector<int> PageSequence(const PrintJob &job, int pageCount) {
+    const int first = std::max(job.firstPage, 1);
+    const int last = std::min(job.lastPage, pageCount);
+    const int copies = std::max(job.copies, 1);
+    std::vector<int> sequence;
+    if (first > last)
+        return sequence;
+    if (job.collate) {
+        for (int copy = 0; copy < copies; ++copy)
+            for (int page = first; page <= last; ++page)
+                sequence.push_back(page);
+    } else {
+        for (int page = first; page <= last; ++page)
+            sequence.insert(sequence.end(), static_cast<std::size_t>(copies), page);
+    }
+    return sequence;
+}
+
+DWORD PrintReport(HDC printer, const ReportLines &lines, const PrintJob &job,
+                  const std::wstring &title) {
+    const TPrintedReport report(printer, DeviceOf(printer), lines);
+    const std::vector<int> sequence = PageSequence(job, report.PageCount());
+    if (sequence.empty())
+        return 0;
+    const auto failure = [] {
+        const DWORD error = GetLastError();
+        return error ? error : static_cast<DWORD>(ERROR_GEN_FAILURE);
+    };
+    DOCINFOW document{};
+    document.cbSize = sizeof document;
+    document.lpszDocName = title.c_str();
+    SetLastError(0);
+    if (StartDocW(printer, &document) <= 0)
+        return failure();
+    for (const int page : sequence) {
+        SetLastError(0);
+        if (StartPage(printer) <= 0) {
+            const DWORD error = failure();
+            AbortDoc(printer);
+            return error;
+        }
+        report.DrawPage(printer, page - 1);
+        SetLastError(0);
+        if (EndPage(printer) <= 0) {
+            const DWORD error = failure();
+            AbortDoc(printer);
+            return error;
+        }
+    }
+    SetLastError(0);
+    if (EndDoc(printer) <= 0)
+        return failure();
+    return 0;
+}
+
+std::string PrintFailureMessage(DWORD error) {
+    const std::string message =
+        ReplaceAll(std::string(kPrintFailedMessage), "%1", ToUtf8(SystemErrorText(error)));
+    return ReplaceAll(message, "\n", "\r\n");
+}
+
+TPrintDialog::~TPrintDialog() {
+    if (devMode_)
+        GlobalFree(devMode_);
+    if (devNames_)
+        GlobalFree(devNames_);
+}
+
+bool TPrintDialog::Execute(HWND owner, const ReportLines &lines) {
+    PRINTDLGW settings{};
+    settings.lStructSize = sizeof settings;
+    settings.hwndOwner = owner;
+    settings.hDevMode = devMode_;
+    settings.hDevNames = devNames_;
+    // Copies and collation go to the printer where its driver can make
+    // them; otherwise they come back here to be made by printing again.
+    settings.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_NOSELECTION | PD_ALLPAGES;
+    settings.nFromPage = 1;
+    settings.nToPage = 1;
+    settings.nMinPage = 1;
+    settings.nMaxPage = kMaxPages;
+    settings.nCopies = 1;
+    const INT_PTR answer = Dialogs::ExecutePrint(settings);
+    // The dialog may have replaced the settings' memory: keep what it left.
+    devMode_ = settings.hDevMode;
+    devNames_ = settings.hDevNames;
+    if (answer <= 0) {
+        // Without a printer the system's dialog has said so itself.
+        const DWORD error = static_cast<DWORD>(-answer);
+        if (answer < 0 && error != PDERR_NODEFAULTPRN && error != PDERR_NODEVICES)
+            Dialogs::ShowError(owner, PrintFailureMessage(error));
+        return false;
+    }
+    PrintJob job;
+    if (settings.Flags & PD_PAGENUMS) {
+        job.firstPage = settings.nFromPage;
+        job.lastPage = settings.nToPage;
+    }
+    job.copies = std::max<int>(settings.nCopies, 1);
+    job.collate = (settings.Flags & PD_COLLATE) != 0;
+    const DWORD error = settings.hDC
+                            ? PrintReport(settings.hDC, lines, job, ToWide(kReportWindowCaption))
+                            : static_cast<DWORD>(ERROR_INVALID_HANDLE);
+    if (settings.hDC)
+        DeleteDC(settings.hDC);
+    // A file name refused in the printer's own prompt (such as the PDF
+    // printer's) is the user's choice, not a failure.
+    if (error == ERROR_CANCELLED)
+        return false;
+    if (error) {
+        Dialogs::ShowError(owner, PrintFailureMessage(error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace pocherkon
