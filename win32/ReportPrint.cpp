@@ -126,60 +126,61 @@ TPrintedReport::TPrintedReport(HDC dc, const PrintDevice &device, const ReportLi
     font.referencePointSize = 10;
     const double referencePixels = font.referencePointSize * device.dpiY / 72;
     const double magnify = std::max(1.0, std::ceil(kReferenceHeight / referencePixels));
-    reference_ = MakeFont(face, -Round(referencePixels * magnify));
-    referenceScale_ = referencePixels / Round(referencePixels * magnify);
+    const int referenceHeight = Round(referencePixels * magnify);
+    // Device units per unit of the large measuring font, at the reference size.
+    const double referenceScale = referencePixels / referenceHeight;
+    HFONT reference = MakeFont(face, -referenceHeight);
 
-    HGDIOBJ old = SelectObject(dc, reference_);
+    HGDIOBJ old = SelectObject(dc, reference);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    font.ascent = metrics.tmAscent * referenceScale_;
-    font.lineSpacing = (metrics.tmHeight + metrics.tmExternalLeading) * referenceScale_;
-    const double scale = referenceScale_;
-    font.textWidth = [dc, scale](std::string_view text) {
+    font.ascent = metrics.tmAscent * referenceScale;
+    font.lineSpacing = (metrics.tmHeight + metrics.tmExternalLeading) * referenceScale;
+    font.textWidth = [dc, referenceScale](std::string_view text) {
         const std::wstring wide = ToWide(text);
         SIZE size{};
         GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-        return size.cx * scale;
+        return size.cx * referenceScale;
     };
     layout_ = LayOutReport(lines, device, font);
+
+    // Each glyph advanced by its measured width at the printed size, so that
+    // every line comes out as long as the layout reckoned.
+    const double scale = referenceScale * layout_.pointSize / font.referencePointSize;
+    const auto glyphs = [dc, scale](const PrintRun &run) {
+        Glyphs out{Round(run.x), Round(run.baseline), ToWide(run.text), {}};
+        if (out.text.empty())
+            return out;
+        std::vector<int> ends(out.text.size());
+        SIZE size{};
+        GetTextExtentExPointW(dc, out.text.c_str(), static_cast<int>(out.text.size()), 0, nullptr,
+                              ends.data(), &size);
+        int previous = 0;
+        for (const int end : ends) {
+            out.advances.push_back(Round(end * scale) - previous);
+            previous = Round(end * scale);
+        }
+        return out;
+    };
+    for (const PrintPage &page : layout_.pages) {
+        std::vector<Glyphs> &runs = pages_.emplace_back();
+        for (const PrintRun &run : page.lines)
+            if (!run.text.empty())
+                runs.push_back(glyphs(run));
+        runs.push_back(glyphs(page.footerTitle));
+        runs.push_back(glyphs(page.footerPageNumber));
+    }
     SelectObject(dc, old);
+    DeleteObject(reference);
 
     // The printed size, never rounded up past the measured one.
     fontHeight_ = -std::max(1, static_cast<int>(layout_.pointSize * device.dpiY / 72));
     font_ = MakeFont(face, fontHeight_);
 }
 
-TPrintedReport::~TPrintedReport() {
-    DeleteObject(font_);
-    DeleteObject(reference_);
-}
-
-void TPrintedReport::DrawRun(HDC dc, const PrintRun &run) const {
-    const std::wstring text = ToWide(run.text);
-    if (text.empty())
-        return;
-    // Each glyph advanced by its measured width at the printed size, so the
-    // line is as long as the layout reckoned.
-    std::vector<int> ends(text.size());
-    SIZE size{};
-    HGDIOBJ old = SelectObject(dc, reference_);
-    GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, ends.data(),
-                          &size);
-    SelectObject(dc, old);
-    const double scale = referenceScale_ * layout_.pointSize / 10;
-    std::vector<int> advances(text.size());
-    int previous = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const int end = Round(ends[i] * scale);
-        advances[i] = end - previous;
-        previous = end;
-    }
-    ExtTextOutW(dc, Round(run.x), Round(run.baseline), 0, nullptr, text.c_str(),
-                static_cast<UINT>(text.size()), advances.data());
-}
+TPrintedReport::~TPrintedReport() { DeleteObject(font_); }
 
 void TPrintedReport::DrawPage(HDC dc, int index) const {
-    const PrintPage &page = layout_.pages.at(static_cast<std::size_t>(index));
     // Set on every page: some printer drivers reset the context at StartPage.
     const int savedState = SaveDC(dc);
     SelectObject(dc, font_);
@@ -187,10 +188,9 @@ void TPrintedReport::DrawPage(HDC dc, int index) const {
     SetTextAlign(dc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkMode(dc, TRANSPARENT);
-    for (const PrintRun &run : page.lines)
-        DrawRun(dc, run);
-    DrawRun(dc, page.footerTitle);
-    DrawRun(dc, page.footerPageNumber);
+    for (const Glyphs &run : pages_.at(static_cast<std::size_t>(index)))
+        ExtTextOutW(dc, run.x, run.baseline, 0, nullptr, run.text.c_str(),
+                    static_cast<UINT>(run.text.size()), run.advances.data());
     RestoreDC(dc, savedState);
 }
 

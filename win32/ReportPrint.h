@@ -53,12 +53,17 @@ public:
     void DrawPage(HDC dc, int index) const;
 
 private:
-    void DrawRun(HDC dc, const PrintRun &run) const;
+    // A run to draw: its text and each glyph's advance at the printed size.
+    struct Glyphs {
+        int x = 0;
+        int baseline = 0;
+        std::wstring text;
+        std::vector<int> advances;
+    };
 
     PrintLayout layout_;
-    HFONT font_ = nullptr;      // at the layout's size
-    HFONT reference_ = nullptr; // large, for measuring glyph advances
-    double referenceScale_ = 1; // device units per reference font unit
+    std::vector<std::vector<Glyphs>> pages_; // body runs, then both footers
+    HFONT font_ = nullptr;                   // at the layout's size
     int fontHeight_ = 0;
 };
 
