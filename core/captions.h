@@ -51,5 +51,7 @@ inline constexpr std::string_view kPrintFooterTitle = "Почеркон — Вр
 inline constexpr std::string_view kPrintPageNumber = "стр. %1 из %2";
 // A print that failed; "%1" stands for the system's reason.
 inline constexpr std::string_view kPrintFailedMessage = "Не удалось напечатать заключение.\n%1";
+// The reason when the system gives none; "%1" names the printer or file.
+inline constexpr std::string_view kPrinterRefused = "Принтер «%1» не принял задание";
 
 } // namespace pocherkon

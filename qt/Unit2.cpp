@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSortFilterProxyModel>
@@ -192,6 +193,8 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     setTabOrder(Memo1, Button1);
     setTabOrder(Button1, Button2);
     Memo1->setFocus();
+
+    CreateCommands();
 }
 
 ReportLines TForm2::Lines() const {

@@ -7,7 +7,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class QAction;
+class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 
 namespace pocherkon {
@@ -36,11 +41,27 @@ class TForm2 : public QDialog {
 
 public:
     explicit TForm2(QWidget *parent = nullptr);
+    ~TForm2() override;
 
     QPlainTextEdit *Memo1;
     QPushButton *Button1; // "Закрыть"
     QPushButton *Button2; // "Сохранить"
     TSaveDialog SaveDialog1;
+
+    // The report text's context menu, opened by the right mouse button, the
+    // context-menu key and Shift+F10, and the window's keys: Ctrl+C, Ctrl+A
+    // and Ctrl+P as in the menu, Ctrl+S as "Сохранить".
+    QMenu *PopupMenu1;
+    QAction *CopyItem;      // "Копировать", enabled while text is selected
+    QAction *SelectAllItem; // "Выделить всё"
+    QAction *PrintItem;     // "Печать…"
+    QAction *SaveKey;       // Ctrl+S
+
+    // The printer the print dialog last set up; it keeps the user's choices
+    // for the next print in this run.
+    QPrinter &Printer();
+    // The family the report is printed in: the text's own where it scales.
+    QString PrintFamily() const;
 
     // The memo's text, one entry per line.
     ReportLines Lines() const;
@@ -50,6 +71,9 @@ public:
 public slots:
     void Button1Click();
     void Button2Click();
+    void PrintItemClick();
+    // Opens the context menu at a point of the text's viewport.
+    void PopupMenu1Popup(const QPoint &at);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -57,6 +81,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void CreateCommands();
+
     // True once the window, framed, stands where it belongs.
     bool KeepOnMainWindowScreen();
 
@@ -66,6 +92,7 @@ private:
     QPoint wanted_;
     QPoint hiddenAt_;
     QPointer<QWidget> lastFocus_;
+    std::unique_ptr<QPrinter> printer_;
 };
 
 extern TForm2 *Form2;
