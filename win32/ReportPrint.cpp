@@ -212,47 +212,55 @@ std::vector<int> PageSequence(const PrintJob &job, int pageCount) {
     return sequence;
 }
 
-DWORD PrintReport(HDC printer, const ReportLines &lines, const PrintJob &job,
-                  const std::wstring &title) {
+std::optional<DWORD> PrintReport(HDC printer, const ReportLines &lines, const PrintJob &job,
+                                 const std::wstring &title) {
     const TPrintedReport report(printer, DeviceOf(printer), lines);
     const std::vector<int> sequence = PageSequence(job, report.PageCount());
     if (sequence.empty())
-        return 0;
-    const auto failure = [] {
-        const DWORD error = GetLastError();
-        return error ? error : static_cast<DWORD>(ERROR_GEN_FAILURE);
-    };
+        return std::nullopt;
     DOCINFOW document{};
     document.cbSize = sizeof document;
     document.lpszDocName = title.c_str();
     SetLastError(0);
     if (StartDocW(printer, &document) <= 0)
-        return failure();
+        return GetLastError();
     for (const int page : sequence) {
         SetLastError(0);
-        if (StartPage(printer) <= 0) {
-            const DWORD error = failure();
-            AbortDoc(printer);
-            return error;
+        bool done = StartPage(printer) > 0;
+        if (done) {
+            report.DrawPage(printer, page - 1);
+            SetLastError(0);
+            done = EndPage(printer) > 0;
         }
-        report.DrawPage(printer, page - 1);
-        SetLastError(0);
-        if (EndPage(printer) <= 0) {
-            const DWORD error = failure();
+        if (!done) {
+            const DWORD error = GetLastError();
             AbortDoc(printer);
             return error;
         }
     }
     SetLastError(0);
     if (EndDoc(printer) <= 0)
-        return failure();
-    return 0;
+        return GetLastError();
+    return std::nullopt;
 }
 
-std::string PrintFailureMessage(DWORD error) {
-    const std::string message =
-        ReplaceAll(std::string(kPrintFailedMessage), "%1", ToUtf8(SystemErrorText(error)));
+std::string PrintFailureMessage(DWORD error, const std::wstring &printer) {
+    const std::string reason =
+        error ? ToUtf8(SystemErrorText(error))
+              : ReplaceAll(std::string(kPrinterRefused), "%1", ToUtf8(printer));
+    const std::string message = ReplaceAll(std::string(kPrintFailedMessage), "%1", reason);
     return ReplaceAll(message, "\n", "\r\n");
+}
+
+std::wstring PrinterName(HGLOBAL devNames) {
+    std::wstring name;
+    if (!devNames)
+        return name;
+    if (const auto *names = static_cast<const DEVNAMES *>(GlobalLock(devNames))) {
+        name = reinterpret_cast<const wchar_t *>(names) + names->wDeviceOffset;
+        GlobalUnlock(devNames);
+    }
+    return name;
 }
 
 TPrintDialog::~TPrintDialog() {
@@ -284,7 +292,7 @@ bool TPrintDialog::Execute(HWND owner, const ReportLines &lines) {
         // Without a printer the system's dialog has said so itself.
         const DWORD error = static_cast<DWORD>(-answer);
         if (answer < 0 && error != PDERR_NODEFAULTPRN && error != PDERR_NODEVICES)
-            Dialogs::ShowError(owner, PrintFailureMessage(error));
+            Dialogs::ShowError(owner, PrintFailureMessage(error, PrinterName(devNames_)));
         return false;
     }
     PrintJob job;
@@ -294,20 +302,18 @@ bool TPrintDialog::Execute(HWND owner, const ReportLines &lines) {
     }
     job.copies = std::max<int>(settings.nCopies, 1);
     job.collate = (settings.Flags & PD_COLLATE) != 0;
-    const DWORD error = settings.hDC
-                            ? PrintReport(settings.hDC, lines, job, ToWide(kReportWindowCaption))
-                            : static_cast<DWORD>(ERROR_INVALID_HANDLE);
+    const std::optional<DWORD> error =
+        settings.hDC ? PrintReport(settings.hDC, lines, job, ToWide(kReportWindowCaption))
+                     : std::optional<DWORD>(ERROR_INVALID_HANDLE);
     if (settings.hDC)
         DeleteDC(settings.hDC);
+    if (!error)
+        return true;
     // A file name refused in the printer's own prompt (such as the PDF
     // printer's) is the user's choice, not a failure.
-    if (error == ERROR_CANCELLED)
-        return false;
-    if (error) {
-        Dialogs::ShowError(owner, PrintFailureMessage(error));
-        return false;
-    }
-    return true;
+    if (*error != ERROR_CANCELLED)
+        Dialogs::ShowError(owner, PrintFailureMessage(*error, PrinterName(devNames_)));
+    return false;
 }
 
 } // namespace pocherkon

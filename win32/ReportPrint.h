@@ -8,6 +8,7 @@
 #include <commdlg.h>
 
 #include <climits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,14 +83,18 @@ struct PrintJob {
 std::vector<int> PageSequence(const PrintJob &job, int pageCount);
 
 // Prints on a printer's device context as one document named `title`.
-// Returns 0, or the system's error code when the printer failed (the
-// document is then abandoned).
-DWORD PrintReport(HDC printer, const ReportLines &lines, const PrintJob &job,
-                  const std::wstring &title);
+// Nothing when it was printed; when the printer failed, the system's error
+// code (0 where the system gave none), and the document is abandoned.
+std::optional<DWORD> PrintReport(HDC printer, const ReportLines &lines, const PrintJob &job,
+                                 const std::wstring &title);
 
-// The message for a print that failed with a system error code: the fixed
-// text with the system's description of the error.
-std::string PrintFailureMessage(DWORD error);
+// The message for a print that failed: the fixed text with the system's
+// description of the error, or, without one, that the printer named
+// `printer` refused the job.
+std::string PrintFailureMessage(DWORD error, const std::wstring &printer);
+
+// The printer named in a DEVNAMES block; empty for none.
+std::wstring PrinterName(HGLOBAL devNames);
 
 // The Print dialog of the report window. The printer and its settings
 // chosen last are where the next print starts.

@@ -178,6 +178,23 @@ HWND AnyDialog() {
     return found;
 }
 
+// The DEVNAMES block the Print dialog leaves for a printer of that name.
+HGLOBAL DevNames(const std::wstring &printer) {
+    const std::wstring strings =
+        L"winspool" + std::wstring(1, L'\0') + printer + L'\0' + L"FILE:" + L'\0';
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                 sizeof(DEVNAMES) + strings.size() * sizeof(wchar_t));
+    auto *names = static_cast<DEVNAMES *>(GlobalLock(memory));
+    auto *text = reinterpret_cast<wchar_t *>(names + 1);
+    std::copy(strings.begin(), strings.end(), text);
+    const WORD first = sizeof(DEVNAMES) / sizeof(wchar_t);
+    names->wDriverOffset = first;
+    names->wDeviceOffset = static_cast<WORD>(first + 9);
+    names->wOutputOffset = static_cast<WORD>(first + 9 + printer.size() + 1);
+    GlobalUnlock(memory);
+    return memory;
+}
+
 // A scripted visit of the report window: each step waits until its
 // condition holds (polled from the window's own modal loop and from the
 // menu's), then acts. A step that waits more than 20 seconds stops the
@@ -485,7 +502,10 @@ TEST_F(ReportCommands, PrinterFailureShowsTheReason) {
     const std::string failure =
         Visit(script, {{"the report window in front", ReadyForKeys,
                         [&] {
-                            script.then(PrintAnswer(&print, TRUE, notAPrinter));
+                            script.then([&](Dialogs::Request &request) -> INT_PTR {
+                                request.print->hDevNames = DevNames(L"Тестовый принтер");
+                                return PrintAnswer(&print, TRUE, notAPrinter)(request);
+                            });
                             script.then([&](Dialogs::Request &request) -> INT_PTR {
                                 error = test::Describe(request);
                                 openDuringBox =
@@ -505,11 +525,10 @@ TEST_F(ReportCommands, PrinterFailureShowsTheReason) {
     EXPECT_EQ(error.caption, ToWide(ApplicationTitle));
     EXPECT_EQ(error.icon, UINT(MB_ICONERROR));
     EXPECT_EQ(error.owner, Form2->Handle);
-    const std::wstring start = L"Не удалось напечатать заключение.\r\n";
-    ASSERT_GT(error.text.size(), start.size() + 1) << ToUtf8(error.text);
-    EXPECT_EQ(error.text.substr(0, start.size()), start);
-    EXPECT_EQ(error.text.back(), L'.');
-    std::printf("printer failure: %s\n", ToUtf8(error.text).c_str());
+    // The context gives no reason of its own; the box names the printer.
+    EXPECT_EQ(
+        error.text,
+        L"Не удалось напечатать заключение.\r\nПринтер «Тестовый принтер» не принял задание.");
     EXPECT_TRUE(openDuringBox);
     EXPECT_TRUE(openAfter);
     EXPECT_EQ(Form2->Lines(), lines);
@@ -551,6 +570,7 @@ TEST_F(ReportCommands, PrintDialogAnswers) {
         EXPECT_EQ(first.devMode, nullptr);
         if (c.errorBox) {
             EXPECT_EQ(box.icon, UINT(MB_ICONERROR));
+            EXPECT_EQ(box.owner, Form2->Handle);
             const std::wstring start = L"Не удалось напечатать заключение.\r\n";
             EXPECT_EQ(box.text.substr(0, start.size()), start);
         }

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 using namespace pocherkon;
 
@@ -184,6 +183,7 @@ bool SavePicture(const std::string &name, int width, int height, const void *pix
             continue;
         const LONGLONG size = (LONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         if (size > 0 && size == lastSize) {
+            DeleteFileW(Local(base + ".bmp").c_str());
             std::printf("picture: %s.png\n", base.c_str());
             return true;
         }

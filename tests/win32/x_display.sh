@@ -25,4 +25,10 @@ if ! read -r -t 120 number <"$work/display"; then
     exit 1
 fi
 export DISPLAY=":$number"
-"$here/x_session.sh" "$@"
+# Wine's services, started by the first program after the server, outlive
+# the test; they keep a file open rather than the caller's pipe, which would
+# otherwise stay open until they end.
+status=0
+"$here/x_session.sh" "$@" >"$work/output" 2>&1 </dev/null || status=$?
+cat "$work/output"
+exit "$status"
