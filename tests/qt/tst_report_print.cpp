@@ -72,6 +72,11 @@ QString Run(const QString &program, const QStringList &arguments) {
 // Runs of white space as one space, none at either end.
 QString Collapsed(const QString &text) { return text.simplified(); }
 
+QString WithoutSpaces(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
 // What the user chooses in the print dialog.
 struct Choice {
     QString file;
@@ -249,6 +254,7 @@ void ReportPrintTest::cleanup() {
 
 void ReportPrintTest::printsTheReportToPdf_data() {
     QTest::addColumn<bool>("allMarks");
+    QTest::addColumn<QString>("paper"); // as pdfinfo names it
     QTest::addColumn<bool>("landscape");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
@@ -259,31 +265,37 @@ void ReportPrintTest::printsTheReportToPdf_data() {
     QTest::addColumn<QStringList>("footers");
     QTest::addColumn<QString>("picture");
 
+    const QString a4 = QStringLiteral("A4"), a5 = QStringLiteral("A5");
     // A4 portrait: the long sentences do not fit 180 mm even at 8 pt and
     // wrap; the report stays well within a page (about 80 lines of 8 pt).
     QTest::newRow("default report, portrait")
-        << false << false << 0 << 0 << 1 << true << QStringList{"1 из 1"}
+        << false << a4 << false << 0 << 0 << 1 << true << QStringList{"1 из 1"}
         << QStringLiteral("report-print-portrait-page1.png");
     QTest::newRow("four marks, portrait")
-        << true << false << 0 << 0 << 1 << true << QStringList{"1 из 1"} << QString();
+        << true << a4 << false << 0 << 0 << 1 << true << QStringList{"1 из 1"} << QString();
     // Landscape: 267 mm wide, the font larger, 180 mm high: two pages.
     QTest::newRow("default report, landscape")
-        << false << true << 0 << 0 << 1 << true << QStringList{"1 из 2", "2 из 2"}
+        << false << a4 << true << 0 << 0 << 1 << true << QStringList{"1 из 2", "2 из 2"}
         << QStringLiteral("report-print-landscape-page1.png");
-    QTest::newRow("four marks, landscape")
-        << true << true << 0 << 0 << 1 << true << QStringList{"1 из 2", "2 из 2"} << QString();
-    QTest::newRow("page 2 of 2, two copies")
-        << true << true << 2 << 2 << 2 << true << QStringList{"2 из 2", "2 из 2"} << QString();
+    QTest::newRow("four marks, landscape") << true << a4 << true << 0 << 0 << 1 << true
+                                           << QStringList{"1 из 2", "2 из 2"} << QString();
+    // A5: 118 mm of text width, many lines wrap, and the report runs over.
+    QTest::newRow("four marks, A5")
+        << true << a5 << false << 0 << 0 << 1 << true << QStringList{"1 из 2", "2 из 2"}
+        << QStringLiteral("report-print-a5-page1.png");
+    QTest::newRow("page 2 of 2, two copies") << true << a4 << true << 2 << 2 << 2 << true
+                                             << QStringList{"2 из 2", "2 из 2"} << QString();
     QTest::newRow("two copies collated")
-        << false << true << 0 << 0 << 2 << true
+        << false << a4 << true << 0 << 0 << 2 << true
         << QStringList{"1 из 2", "2 из 2", "1 из 2", "2 из 2"} << QString();
     QTest::newRow("two copies uncollated")
-        << false << true << 0 << 0 << 2 << false
+        << false << a4 << true << 0 << 0 << 2 << false
         << QStringList{"1 из 2", "1 из 2", "2 из 2", "2 из 2"} << QString();
 }
 
 void ReportPrintTest::printsTheReportToPdf() {
     QFETCH(bool, allMarks);
+    QFETCH(QString, paper);
     QFETCH(bool, landscape);
     QFETCH(int, from);
     QFETCH(int, to);
@@ -296,6 +308,8 @@ void ReportPrintTest::printsTheReportToPdf() {
     ShowInMemo(lines);
     const QString pdf = dir_->filePath(QStringLiteral("заключение.pdf"));
     // Chosen on an earlier print: the printer keeps it.
+    Form2->Printer().setPageSize(
+        QPageSize(paper == QLatin1String("A5") ? QPageSize::A5 : QPageSize::A4));
     Form2->Printer().setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 
     DialogScript script;
@@ -314,11 +328,24 @@ void ReportPrintTest::printsTheReportToPdf() {
     QCOMPARE(seen.maxPage, pageCount);
     QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(pdf));
 
+    if (!picture.isEmpty()) {
+        const QString dir = QStringLiteral(POCHERKON_SCREENSHOT_DIR);
+        QVERIFY(QDir().mkpath(dir));
+        const QString base = QDir(dir).filePath(QFileInfo(picture).completeBaseName());
+        Run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
+             QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+             QStringLiteral("-singlefile"), pdf, base});
+        QVERIFY2(QFileInfo(base + QStringLiteral(".png")).size() > 0, qPrintable(base));
+        qInfo().noquote() << "page 1:" << base + QStringLiteral(".png");
+    }
+
     // The sheets, their size and the footer of each.
     QCOMPARE(PdfInfo(pdf, QStringLiteral("Pages")).toInt(), footers.size());
     const QStringList size = PdfInfo(pdf, QStringLiteral("Page size")).split(u' ');
     QVERIFY2(size.size() > 2, qPrintable(size.join(u' ')));
     QCOMPARE(size[0].toDouble() > size[2].toDouble(), landscape);
+    QVERIFY2(size.contains(u'(' + paper + u')'), qPrintable(size.join(u' ')));
     const QStringList pages = PdfPages(pdf);
     QCOMPARE(pages.size(), footers.size());
     for (int i = 0; i < pages.size(); ++i)
@@ -327,8 +354,11 @@ void ReportPrintTest::printsTheReportToPdf() {
     // The layout the printing code used, for what follows.
     const PrintLayout layout = LayOutForPrinter(lines, Form2->Printer(), Form2->PrintFamily());
     QCOMPARE(int(layout.pages.size()), pageCount);
+    qInfo().noquote() << "layout:" << layout.pointSize << "pt," << layout.pages.size() << "pages,"
+                      << layout.linesPerPage << "lines a page"
+                      << (layout.wrapped ? ", wrapped" : "");
     QVERIFY(layout.pointSize >= 8 && layout.pointSize <= 10);
-    QCOMPARE(layout.wrapped, !landscape);
+    QCOMPARE(layout.wrapped, !landscape); // A4 landscape is wide enough
 
     // Every line of the report, in order, nothing lost or cut: the pages'
     // text is the report's text. Only whole-report prints are compared.
@@ -340,7 +370,9 @@ void ReportPrintTest::printsTheReportToPdf() {
         for (const std::string &line : lines)
             if (!ToQString(line).trimmed().isEmpty())
                 expected.append(ToQString(line));
-        QCOMPARE(Collapsed(printed.join(u' ')), Collapsed(expected.join(u' ')));
+        // A word longer than a line is broken between letters, so the
+        // text is compared without its spaces.
+        QCOMPARE(WithoutSpaces(printed.join(u' ')), WithoutSpaces(expected.join(u' ')));
         QVERIFY(Collapsed(printed.join(u' ')).contains(Collapsed(longest)));
         if (!layout.wrapped) {
             // Not wrapped: the longest line is one line of the page.
@@ -371,18 +403,6 @@ void ReportPrintTest::printsTheReportToPdf() {
         ++embedded;
     }
     QVERIFY2(embedded > 0, qPrintable(fonts.join(u'\n')));
-
-    if (!picture.isEmpty()) {
-        const QString dir = QStringLiteral(POCHERKON_SCREENSHOT_DIR);
-        QVERIFY(QDir().mkpath(dir));
-        const QString base = QDir(dir).filePath(QFileInfo(picture).completeBaseName());
-        Run(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
-             QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-             QStringLiteral("-singlefile"), pdf, base});
-        QVERIFY2(QFileInfo(base + QStringLiteral(".png")).size() > 0, qPrintable(base));
-        qInfo().noquote() << "page 1:" << base + QStringLiteral(".png");
-    }
 }
 
 void ReportPrintTest::cancelPrintsNothing() {
