@@ -5,6 +5,8 @@
 #include "Text.h"
 #include "report_file.h"
 
+#include <cderr.h>
+
 #include <algorithm>
 
 namespace pocherkon::Dialogs {
@@ -172,16 +174,31 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 // The common dialogs library brings the shell and COM with it; loaded the
-// first time the Save dialog runs rather than at start-up.
+// first time one of its dialogs runs rather than at start-up.
+template <class Function> Function CommonDialogFunction(const char *name) {
+    static HMODULE module = LoadLibraryW(L"comdlg32.dll");
+    return module ? reinterpret_cast<Function>(
+                        reinterpret_cast<void (*)()>(GetProcAddress(module, name)))
+                  : nullptr;
+}
+
 BOOL RunSaveDialog(OPENFILENAMEW &settings) {
     using Function = BOOL(WINAPI *)(OPENFILENAMEW *);
-    static const Function getSaveFileName = [] {
-        HMODULE module = LoadLibraryW(L"comdlg32.dll");
-        return module ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
-                            GetProcAddress(module, "GetSaveFileNameW")))
-                      : nullptr;
-    }();
+    static const Function getSaveFileName = CommonDialogFunction<Function>("GetSaveFileNameW");
     return getSaveFileName ? getSaveFileName(&settings) : FALSE;
+}
+
+INT_PTR RunPrintDialog(PRINTDLGW &settings) {
+    using Function = BOOL(WINAPI *)(PRINTDLGW *);
+    using ErrorFunction = DWORD(WINAPI *)();
+    static const Function printDlg = CommonDialogFunction<Function>("PrintDlgW");
+    static const ErrorFunction extendedError =
+        CommonDialogFunction<ErrorFunction>("CommDlgExtendedError");
+    if (!printDlg)
+        return -static_cast<INT_PTR>(CDERR_INITIALIZATION);
+    if (printDlg(&settings))
+        return 1;
+    return extendedError ? -static_cast<INT_PTR>(extendedError()) : 0;
 }
 
 } // namespace
@@ -245,6 +262,15 @@ bool ExecuteSave(OPENFILENAMEW &settings) {
     request.save = &settings;
     request.show = [&settings] { return static_cast<INT_PTR>(RunSaveDialog(settings)); };
     return Run(request) != FALSE;
+}
+
+INT_PTR ExecutePrint(PRINTDLGW &settings) {
+    Request request;
+    request.kind = Request::Kind::PrintDialog;
+    request.owner = settings.hwndOwner;
+    request.print = &settings;
+    request.show = [&settings] { return RunPrintDialog(settings); };
+    return Run(request);
 }
 
 } // namespace pocherkon::Dialogs

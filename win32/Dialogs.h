@@ -10,14 +10,15 @@
 
 namespace pocherkon::Dialogs {
 
-// Every modal window of the application (message boxes, the Save dialog,
-// the report window) is described by its caller and run through Run().
+// Every modal window of the application (message boxes, the Save and Print
+// dialogs, the report window) is described by its caller and run through Run().
 // Normally that shows the real thing; a test installs a runner that
 // inspects the request and returns the answer a user would have given
-// (IDOK for a box, TRUE with a file name in the Save dialog's buffer, a
-// modal result for the report window), or calls show() to run the real one.
+// (IDOK for a box, TRUE with a file name in the Save dialog's buffer, TRUE
+// with a device context in the Print dialog's settings, a modal result for
+// the report window), or calls show() to run the real one.
 struct Request {
-    enum class Kind { MessageBox, SaveDialog, Window };
+    enum class Kind { MessageBox, SaveDialog, PrintDialog, Window };
     Kind kind = Kind::MessageBox;
     HWND owner = nullptr; // disabled while the request is shown
 
@@ -29,6 +30,12 @@ struct Request {
 
     // Save dialog: its settings, and the buffer that receives the name.
     OPENFILENAMEW *save = nullptr;
+
+    // Print dialog: its settings, which receive the chosen printer's device
+    // context, pages and copies. The answer is TRUE when confirmed, FALSE
+    // when cancelled, and minus the common dialog error code when the
+    // dialog failed.
+    PRINTDLGW *print = nullptr;
 
     // Window shown modally.
     HWND window = nullptr;
@@ -69,6 +76,11 @@ void ShowError(HWND owner, std::string_view message);
 // The common Save dialog with the given settings; true when the user
 // confirmed a name, now in the settings' file buffer.
 bool ExecuteSave(OPENFILENAMEW &settings);
+
+// The common Print dialog with the given settings: 1 when the user chose a
+// printer (its device context in the settings), 0 when cancelled, or minus
+// the common dialog error code (such as PDERR_NODEFAULTPRN).
+INT_PTR ExecutePrint(PRINTDLGW &settings);
 
 // The message box itself, as Run() shows it: a dialog of class "#32770"
 // owned by `owner`, at least as wide as its caption needs, whose text can be

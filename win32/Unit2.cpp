@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Geometry.h"
+#include "ReportMenu.h"
 #include "Text.h"
 #include "Window.h"
 #include "captions.h"
@@ -99,6 +100,7 @@ TForm2::TForm2(HWND owner) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
     ArrangeControls(dpi_);
     focus_ = Memo1;
+    commands_ = std::make_unique<TReportCommands>(*this);
     Application::SetMessageFilter(Handle, [this](MSG &msg) { return FilterMessage(msg); });
 }
 
@@ -222,6 +224,8 @@ void TForm2::Place() {
 }
 
 bool TForm2::FilterMessage(MSG &msg) {
+    if (commands_->HandleKey(msg))
+        return true;
     if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR) {
         // Escape does not close the window, and Enter presses only a button
         // that has the focus.

@@ -4,10 +4,13 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace pocherkon {
+
+class TReportCommands;
 
 // The Save dialog's settings and the name last confirmed in it. The common
 // dialog itself is run each time.
@@ -71,6 +74,8 @@ private:
 
     UINT dpi_ = 96;
     HWND focus_ = nullptr;
+    // The context menu, copying and printing.
+    std::unique_ptr<TReportCommands> commands_;
     int lineCount_ = 0;
     bool shown_ = false;
 };
