@@ -12,6 +12,8 @@
 #include "model.h"
 #include "placement.h"
 
+#include <utility>
+
 namespace pocherkon {
 
 TForm1 *Form1 = nullptr;
@@ -26,6 +28,9 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
 // Menu command ids; control ids start above them.
 enum : UINT { kN2 = 102, kN3, kN4, kN5, kN6, kN7, kN8 };
+// Posted to bring the window that blocks this one to the front once the
+// activation or restore under way has finished.
+constexpr UINT kActivateBlocker = WM_APP + 1;
 constexpr int kFirstControlId = 1000;
 constexpr int kControlIdsPerGroup = 20;
 
@@ -298,6 +303,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_ACTIVATE:
+        // Activated while a modal window blocks it (clicked, chosen in the
+        // taskbar or by Alt+Tab): the modal window takes the activation over.
+        if (LOWORD(wParam) != WA_INACTIVE && !IsWindowEnabled(Handle))
+            PostMessageW(Handle, kActivateBlocker, 0, 0);
         // The control that had the focus gets it back when the window is
         // active again.
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -307,12 +316,34 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SetFocus(focus_);
         }
         return 0;
+    case WM_SYSCOMMAND:
+        // Restored from the taskbar or by Alt+Tab while the report window
+        // blocks this one: the system refuses a disabled window its restore,
+        // so it is done here, and the report comes back with it.
+        if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(Handle) && !IsWindowEnabled(Handle)) {
+            ShowWindow(Handle, SW_RESTORE);
+            return 0;
+        }
+        // A window manager that still takes this window for the active one
+        // sends it Alt+F4 and the close box while the report is in front:
+        // the request is the front window's.
+        if ((wParam & 0xFFF0) == SC_CLOSE && !IsWindowEnabled(Handle)) {
+            if (HWND blocker = Blocker())
+                PostMessageW(blocker, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        }
+        break;
     case WM_SIZE:
         // Restored after being minimised with the report window: the windows
-        // hidden along with it come back.
-        if (wParam == SIZE_RESTORED)
+        // hidden along with it come back, the report in front.
+        if (wParam == SIZE_RESTORED) {
             ShowOwnedPopups(Handle, TRUE);
+            PostMessageW(Handle, kActivateBlocker, 0, 0);
+        }
         break;
+    case kActivateBlocker:
+        ActivateBlocker();
+        return 0;
     case WM_SETTINGCHANGE:
         if (lParam && lstrcmpiW(reinterpret_cast<const wchar_t *>(lParam), L"intl") == 0)
             localeNames_ = LocaleDateNames();
@@ -325,6 +356,37 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(Handle, message, wParam, lParam);
+}
+
+namespace {
+
+BOOL CALLBACK FindBlocker(HWND window, LPARAM data) {
+    auto &found = *reinterpret_cast<std::pair<HWND, HWND> *>(data);
+    if (GetWindow(window, GW_OWNER) == found.first && IsWindowVisible(window) &&
+        IsWindowEnabled(window)) {
+        found.second = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND TForm1::Blocker() const {
+    if (IsWindowEnabled(Handle))
+        return nullptr;
+    std::pair<HWND, HWND> found{Handle, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindBlocker, reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
+
+void TForm1::ActivateBlocker() {
+    if (IsIconic(Handle))
+        return;
+    if (HWND blocker = Blocker(); blocker && GetForegroundWindow() != blocker) {
+        SetForegroundWindow(blocker);
+        SetActiveWindow(blocker);
+    }
 }
 
 void TForm1::N2Click() { Apply(DefaultSelection()); }

@@ -92,6 +92,10 @@ private:
     void CreateControls();
     void ArrangeControls(UINT dpi);
     void Command(UINT id);
+    // The visible modal window that blocks this one, if any, and bringing
+    // it to the front.
+    HWND Blocker() const;
+    void ActivateBlocker();
     TRadioGroup *GroupOf(HWND button) const;
 
     std::vector<std::unique_ptr<TRadioGroup>> groups_;

@@ -10,6 +10,8 @@
 #include "placement.h"
 #include "report_file.h"
 
+#include <commctrl.h>
+
 #include <filesystem>
 
 namespace pocherkon {
@@ -35,6 +37,21 @@ HWND MakeControl(HWND parent, DWORD exStyle, const wchar_t *windowClass, const s
     return CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
                            0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                            Application::Instance(), nullptr);
+}
+
+// A multi-line edit asks for every key, Tab included, so the dialog
+// navigation never leaves it. The read-only memo keeps its arrows and page
+// keys for scrolling and lets Tab and Shift+Tab move on; Enter and Escape are
+// the window's. Without DLGC_HASSETSEL its text is not selected as the focus
+// comes in, so the caret stays where the user left it.
+LRESULT CALLBACK MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) {
+    if (message == WM_GETDLGCODE)
+        return DefSubclassProc(window, message, wParam, lParam) &
+               ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_HASSETSEL);
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, MemoProc, 0);
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 } // namespace
@@ -88,6 +105,7 @@ TForm2::TForm2(HWND owner) {
                             ES_AUTOHSCROLL | ES_AUTOVSCROLL,
                         kMemo1Id);
     SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
+    SetWindowSubclass(Memo1, MemoProc, 0, 0);
     Button1 = MakeControl(Handle, 0, L"BUTTON", PlainCaption(kButton1Caption),
                           WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
     Button2 = MakeControl(Handle, 0, L"BUTTON", PlainCaption(kButton2Caption),
@@ -168,8 +186,14 @@ INT_PTR TForm2::RunModal() {
     if (owner)
         EnableWindow(owner, FALSE);
     ShowWindow(Handle, SW_SHOW);
+    // In front and active, so that keys and Alt+F4 come here rather than to
+    // the blocked main window.
+    SetForegroundWindow(Handle);
     SetActiveWindow(Handle);
     SetFocus(focus_ && IsWindow(focus_) ? focus_ : Memo1);
+    // The focus rectangle is always shown: the window is used from the
+    // keyboard as much as with the mouse.
+    SendMessageW(Handle, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     MSG msg{};
     while (ModalResult == 0) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
