@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Dialogs.h"
 #include "Geometry.h"
 #include "Text.h"
 #include "config.h"
@@ -7,6 +8,7 @@
 #include <commctrl.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace pocherkon::Application {
@@ -95,6 +97,12 @@ const std::wstring &ChosenFace() {
 
 void Initialize(HINSTANCE instance) {
     instance_ = instance;
+    // Libraries loaded at run time come from the system folder only, never
+    // from the program's own folder or the current one, where a planted copy
+    // could wait. (Present since Windows 8 and in updated Windows 7.)
+    using SetDirectories = BOOL(WINAPI *)(DWORD);
+    if (const auto set = Lookup<SetDirectories>(L"kernel32.dll", "SetDefaultDllDirectories"))
+        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Version 6 of the common controls (the manifest asks for it) gives the
     // buttons, boxes and edits the system's visual style.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -118,14 +126,28 @@ void RemoveMessageFilter(HWND window) {
 }
 
 void HandleMessage(MSG &msg) {
-    if (msg.hwnd) {
-        HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-        for (Filter &entry : Filters())
-            if (entry.window == root && entry.filter(msg))
-                return;
+    // An exception ends the command that raised it, as the default error
+    // report, and the application carries on.
+    try {
+        if (msg.hwnd) {
+            HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+            for (Filter &entry : Filters())
+                if (entry.window == root && entry.filter(msg))
+                    return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    } catch (const std::exception &error) {
+        ReportException(GetAncestor(msg.hwnd, GA_ROOT), error);
+    } catch (...) {
     }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+}
+
+void ReportException(HWND owner, const std::exception &error) noexcept {
+    try {
+        Dialogs::ShowError(owner, error.what());
+    } catch (...) {
+    }
 }
 
 int Run() {
@@ -211,6 +233,15 @@ HFONT MessageFont(UINT dpi) {
         font = CreateFontIndirectW(&metrics.lfMessageFont);
     }
     return font;
+}
+
+HMODULE LoadSystemLibrary(const wchar_t *name) {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 HICON ApplicationIcon(int size) {

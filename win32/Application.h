@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
 #include <span>
 #include <string>
@@ -22,6 +23,8 @@ const std::wstring &Title();
 int Run();
 // One message through the keyboard handling of its window, then dispatched.
 void HandleMessage(MSG &msg);
+// The default error report of an exception that reached the application.
+void ReportException(HWND owner, const std::exception &error) noexcept;
 // Handles what is queued now and returns.
 void ProcessMessages();
 
@@ -51,6 +54,10 @@ std::span<const wchar_t *const> FormFontFamilies();
 
 // The system's message box font at a density.
 HFONT MessageFont(UINT dpi);
+
+// A system library loaded at run time, by its full path in the system
+// folder (and its own dependencies from there too).
+HMODULE LoadSystemLibrary(const wchar_t *name);
 
 // The application's icon at the given size (the system's default
 // application icon where the module carries none).

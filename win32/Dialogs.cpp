@@ -122,8 +122,8 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
             HWND icon =
                 CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, 0, 0, 0, 0,
                                 dialog, reinterpret_cast<HMENU>(kMessageIconId), instance, nullptr);
-            SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_ERROR)),
-                         0);
+            const wchar_t *shown = box.icon == MB_ICONWARNING ? IDI_WARNING : IDI_ERROR;
+            SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, shown)), 0);
         }
         CreateWindowExW(0, L"EDIT", std::wstring(box.text).c_str(),
                         WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, 0, 0, 0, 0, dialog,
@@ -176,7 +176,7 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 BOOL RunSaveDialog(OPENFILENAMEW &settings) {
     using Function = BOOL(WINAPI *)(OPENFILENAMEW *);
     static const Function getSaveFileName = [] {
-        HMODULE module = LoadLibraryW(L"comdlg32.dll");
+        HMODULE module = Application::LoadSystemLibrary(L"comdlg32.dll");
         return module ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
                             GetProcAddress(module, "GetSaveFileNameW")))
                       : nullptr;
@@ -232,6 +232,19 @@ void ShowError(HWND owner, std::string_view message) {
     request.caption = Application::Title();
     request.text = ToWide(DefaultErrorText(message));
     request.icon = MB_ICONERROR;
+    request.show = [&request] {
+        return ShowMessageBox(request.owner, request.caption, request.text, request.icon);
+    };
+    Run(request);
+}
+
+void ShowWarning(HWND owner, std::wstring_view text) {
+    Request request;
+    request.kind = Request::Kind::MessageBox;
+    request.owner = owner;
+    request.caption = Application::Title();
+    request.text = text;
+    request.icon = MB_ICONWARNING;
     request.show = [&request] {
         return ShowMessageBox(request.owner, request.caption, request.text, request.icon);
     };

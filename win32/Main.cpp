@@ -6,7 +6,6 @@
 #include "LocaleNames.h"
 #include "Text.h"
 #include "Unit2.h"
-#include "Window.h"
 #include "captions.h"
 #include "layout.h"
 #include "model.h"
@@ -72,13 +71,6 @@ ExitProcessFunction &ExitFunction() {
     return function;
 }
 
-HWND MakeButton(HWND parent, std::string_view caption, DWORD style, int id) {
-    return CreateWindowExW(0, L"BUTTON", PlainCaption(caption).c_str(),
-                           WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           Application::Instance(), nullptr);
-}
-
 } // namespace
 
 ExitProcessFunction SetExitProcess(ExitProcessFunction function) {
@@ -93,22 +85,11 @@ SIZE TForm1::OuterSize(UINT dpi) {
 }
 
 TForm1::TForm1() {
-    static const bool registered = RegisterFormClass(kClassName, WindowProc);
-    (void)registered;
     localeNames_ = LocaleDateNames();
     CreateMenu();
-    dpi_ = Application::SystemDpi();
-    const SIZE size = OuterSize(dpi_);
-    CreateWindowExW(kExStyle, kClassName, Application::Title().c_str(), kStyle, CW_USEDEFAULT,
-                    CW_USEDEFAULT, size.cx, size.cy, nullptr, MainMenu1, Application::Instance(),
-                    this);
+    CreateHandle({kClassName, Application::Title(), kStyle, kExStyle, nullptr, MainMenu1});
     CreateControls();
-    // The window takes its monitor's density once it exists.
-    dpi_ = Application::DpiOf(Handle);
-    const SIZE outer = OuterSize(dpi_);
-    SetWindowPos(Handle, nullptr, 0, 0, outer.cx, outer.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ArrangeControls(dpi_);
+    FitToDensity();
     // First focus: the chosen option of the first group.
     const int chosen = RG1->ItemIndex();
     focus_ = RG1->Buttons[static_cast<std::size_t>(chosen >= 0 ? chosen : 0)];
@@ -116,12 +97,6 @@ TForm1::TForm1() {
         // Tab and the arrow keys move between the controls.
         return IsDialogMessageW(Handle, &msg) != FALSE;
     });
-}
-
-TForm1::~TForm1() {
-    Application::RemoveMessageFilter(Handle);
-    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
-    DestroyWindow(Handle);
 }
 
 void TForm1::CreateMenu() {
@@ -150,12 +125,14 @@ void TForm1::CreateControls() {
     int id = kFirstControlId;
     for (const ControlPlace &place : Form1Layout()) {
         if (place.name == kMarksBoxName) {
-            GroupBox1 = MakeButton(Handle, kMarksCaption, BS_GROUPBOX | WS_GROUP, id);
+            GroupBox1 = CreateControl(Handle, L"BUTTON", PlainCaption(kMarksCaption),
+                                      BS_GROUPBOX | WS_GROUP, id);
             int markId = id + 1;
             for (const ControlPlace &markPlace : MarksLayout()) {
                 const MarkModel *mark = FindMark(markPlace.name);
-                this->*MarkMemberOf(markPlace.name) = MakeButton(
-                    Handle, mark->caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, markId++);
+                this->*MarkMemberOf(markPlace.name) =
+                    CreateControl(Handle, L"BUTTON", PlainCaption(mark->caption),
+                                  BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, markId++);
             }
         } else {
             auto group = std::make_unique<TRadioGroup>(Handle, *FindGroup(place.name), id);
@@ -262,10 +239,6 @@ void TForm1::Command(UINT id) {
     }
 }
 
-LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return FormWindowProc<TForm1, &TForm1::HandleMessage>(window, message, wParam, lParam);
-}
-
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
@@ -293,29 +266,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
-    case WM_DPICHANGED: {
-        dpi_ = HIWORD(wParam);
-        const RECT &suggested = *reinterpret_cast<const RECT *>(lParam);
-        const SIZE outer = OuterSize(dpi_);
-        SetWindowPos(Handle, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        ArrangeControls(dpi_);
-        return 0;
-    }
     case WM_ACTIVATE:
         // Activated while a modal window blocks it (clicked, chosen in the
         // taskbar or by Alt+Tab): the modal window takes the activation over.
         if (LOWORD(wParam) != WA_INACTIVE && !IsWindowEnabled(Handle))
             PostMessageW(Handle, kActivateBlocker, 0, 0);
-        // The control that had the focus gets it back when the window is
-        // active again.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            if (HWND focus = GetFocus(); focus && IsChild(Handle, focus))
-                focus_ = focus;
-        } else if (!HIWORD(wParam) && focus_ && IsWindow(focus_)) {
-            SetFocus(focus_);
-        }
-        return 0;
+        break;
     case WM_SYSCOMMAND:
         // Restored from the taskbar or by Alt+Tab while the report window
         // blocks this one: the system refuses a disabled window its restore,
@@ -355,7 +311,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcW(Handle, message, wParam, lParam);
+    return TForm::HandleMessage(message, wParam, lParam);
 }
 
 namespace {

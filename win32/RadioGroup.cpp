@@ -1,6 +1,7 @@
 #include "RadioGroup.h"
 
 #include "Application.h"
+#include "Form.h"
 #include "Geometry.h"
 #include "Text.h"
 #include "model.h"
@@ -13,12 +14,6 @@ namespace {
 constexpr int kLeftMargin = 6;
 // The frame's lines.
 constexpr int kFrame = 2;
-
-HWND MakeControl(HWND parent, const wchar_t *text, DWORD style, int id) {
-    return CreateWindowExW(0, L"BUTTON", text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           Application::Instance(), nullptr);
-}
 
 } // namespace
 
@@ -36,13 +31,13 @@ RECT GroupBoxContents(HWND box) {
 }
 
 TRadioGroup::TRadioGroup(HWND parent, const GroupModel &model, int firstId) {
-    Handle =
-        MakeControl(parent, PlainCaption(model.caption).c_str(), BS_GROUPBOX | WS_GROUP, firstId);
+    Handle = CreateControl(parent, L"BUTTON", PlainCaption(model.caption), BS_GROUPBOX | WS_GROUP,
+                           firstId);
     int id = firstId + 1;
     for (std::string_view option : model.options) {
         // The first button starts the group the buttons check each other in.
         const DWORD style = BS_AUTORADIOBUTTON | (Buttons.empty() ? WS_GROUP : 0);
-        Buttons.push_back(MakeControl(parent, PlainCaption(option).c_str(), style, id++));
+        Buttons.push_back(CreateControl(parent, L"BUTTON", PlainCaption(option), style, id++));
     }
     SetItemIndex(model.defaultIndex);
 }

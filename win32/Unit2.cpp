@@ -4,7 +4,6 @@
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "Text.h"
-#include "Window.h"
 #include "captions.h"
 #include "layout.h"
 #include "placement.h"
@@ -32,13 +31,6 @@ enum : int { kMemo1Id = 100, kButton1Id = 101, kButton2Id = 102 };
 // Files of longer paths than MAX_PATH can be chosen.
 constexpr std::size_t kPathBuffer = 32768;
 
-HWND MakeControl(HWND parent, DWORD exStyle, const wchar_t *windowClass, const std::wstring &text,
-                 DWORD style, int id) {
-    return CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
-                           0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           Application::Instance(), nullptr);
-}
-
 // A multi-line edit asks for every key, Tab included, so the dialog
 // navigation never leaves it. The read-only memo keeps its arrows and page
 // keys for scrolling and lets Tab and Shift+Tab move on; Enter and Escape are
@@ -54,7 +46,82 @@ LRESULT CALLBACK MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
+// The last part of a path, after its last separator.
+std::wstring_view FileNamePart(std::wstring_view path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+bool SameName(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A warning text with its "%1" replaced, lines separated by CR LF as a
+// message box shows them.
+std::wstring Substitute(std::string_view text, std::wstring_view value) {
+    std::wstring wide;
+    for (wchar_t c : ToWide(text)) {
+        if (c == L'\n')
+            wide += L'\r';
+        wide += c;
+    }
+    if (const std::size_t at = wide.find(L"%1"); at != std::wstring::npos)
+        wide.replace(at, 2, value);
+    return wide;
+}
+
+// A text the Save dialog gives on request (CDM_GETSPEC, CDM_GETFILEPATH).
+std::wstring DialogText(HWND dialog, UINT request) {
+    std::wstring text(kPathBuffer, L'\0');
+    const LRESULT length = SendMessageW(dialog, request, static_cast<WPARAM>(text.size()),
+                                        reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
+    return text;
+}
+
+// Checks the typed name when the user confirms it; a refused name keeps the
+// dialog open.
+UINT_PTR CALLBACK SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_NOTIFY || reinterpret_cast<const NMHDR *>(lParam)->code != CDN_FILEOK)
+        return FALSE;
+    try {
+        HWND dialog = GetParent(hook);
+        const auto &notice = *reinterpret_cast<const OFNOTIFYW *>(lParam);
+        const std::wstring typed = DialogText(dialog, CDM_GETSPEC);
+        const std::wstring chosen =
+            notice.lpOFN && notice.lpOFN->lpstrFile ? notice.lpOFN->lpstrFile : L"";
+        if (TSaveDialog::Accepts(dialog, typed, chosen))
+            return FALSE;
+    } catch (...) {
+        // Refused rather than saved under a name that could not be checked.
+    }
+    SetWindowLongPtrW(hook, DWLP_MSGRESULT, 1);
+    return TRUE;
+}
+
 } // namespace
+
+std::wstring TSaveDialog::Refusal(std::wstring_view typed, std::wstring_view chosen) {
+    if (typed.find(L'"') != std::wstring_view::npos)
+        return Substitute(kQuoteInNameWarning, typed);
+    if (typed.empty())
+        return {};
+    const std::wstring_view name = FileNamePart(typed);
+    const std::wstring_view got = FileNamePart(chosen);
+    const std::wstring withExtension = std::wstring(name) + L"." + ToWide(kReportDefaultExtension);
+    if (!name.empty() && (SameName(got, name) || SameName(got, withExtension)))
+        return {};
+    return Substitute(kUnreadableNameWarning, typed);
+}
+
+bool TSaveDialog::Accepts(HWND owner, std::wstring_view typed, std::wstring_view chosen) {
+    const std::wstring refusal = Refusal(typed, chosen);
+    if (refusal.empty())
+        return true;
+    Dialogs::ShowWarning(owner, refusal);
+    return false;
+}
 
 TSaveDialog::TSaveDialog() : FileName(ToWide(kReportFileName)) {}
 
@@ -76,8 +143,9 @@ bool TSaveDialog::Execute(HWND owner) {
     settings.lpstrFile = buffer.data();
     settings.nMaxFile = static_cast<DWORD>(buffer.size());
     settings.lpstrDefExt = extension.c_str();
-    settings.Flags =
-        OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT | OFN_ENABLESIZING | OFN_EXPLORER;
+    settings.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT | OFN_ENABLESIZING |
+                     OFN_EXPLORER | OFN_ENABLEHOOK;
+    settings.lpfnHook = SaveDialogHook;
     if (!Dialogs::ExecuteSave(settings))
         return false;
     FileName = buffer.c_str();
@@ -92,38 +160,24 @@ SIZE TForm2::OuterSize(UINT dpi) {
 }
 
 TForm2::TForm2(HWND owner) {
-    static const bool registered = RegisterFormClass(kClassName, WindowProc);
-    (void)registered;
-
-    dpi_ = owner ? Application::DpiOf(owner) : Application::SystemDpi();
-    const SIZE size = OuterSize(dpi_);
-    CreateWindowExW(kExStyle, kClassName, ToWide(kReportWindowCaption).c_str(), kStyle, 0, 0,
-                    size.cx, size.cy, owner, nullptr, Application::Instance(), this);
+    CreateHandle({kClassName, ToWide(kReportWindowCaption), kStyle, kExStyle, owner, nullptr});
     // Created in tab order.
-    Memo1 = MakeControl(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"",
-                        WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                            ES_AUTOHSCROLL | ES_AUTOVSCROLL,
-                        kMemo1Id);
+    Memo1 = CreateControl(Handle, L"EDIT", L"",
+                          WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                              ES_AUTOHSCROLL | ES_AUTOVSCROLL,
+                          kMemo1Id, WS_EX_CLIENTEDGE);
     SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
     SetWindowSubclass(Memo1, MemoProc, 0, 0);
-    Button1 = MakeControl(Handle, 0, L"BUTTON", PlainCaption(kButton1Caption),
-                          WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
-    Button2 = MakeControl(Handle, 0, L"BUTTON", PlainCaption(kButton2Caption),
-                          WS_TABSTOP | BS_PUSHBUTTON, kButton2Id);
-    dpi_ = Application::DpiOf(Handle);
-    const SIZE outer = OuterSize(dpi_);
+    Button1 = CreateControl(Handle, L"BUTTON", PlainCaption(kButton1Caption),
+                            WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
+    Button2 = CreateControl(Handle, L"BUTTON", PlainCaption(kButton2Caption),
+                            WS_TABSTOP | BS_PUSHBUTTON, kButton2Id);
+    FitToDensity();
     const Point first{Scale(kForm2FirstPosition.x, dpi_), Scale(kForm2FirstPosition.y, dpi_)};
-    SetWindowPos(Handle, nullptr, first.x, first.y, outer.cx, outer.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    ArrangeControls(dpi_);
+    SetWindowPos(Handle, nullptr, first.x, first.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     focus_ = Memo1;
     Application::SetMessageFilter(Handle, [this](MSG &msg) { return FilterMessage(msg); });
-}
-
-TForm2::~TForm2() {
-    Application::RemoveMessageFilter(Handle);
-    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
-    DestroyWindow(Handle);
 }
 
 void TForm2::ArrangeControls(UINT dpi) {
@@ -272,10 +326,6 @@ void TForm2::Button2Click() {
         Dialogs::ShowError(Handle, result.message);
 }
 
-LRESULT CALLBACK TForm2::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return FormWindowProc<TForm2, &TForm2::HandleMessage>(window, message, wParam, lParam);
-}
-
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
@@ -308,27 +358,10 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
         break;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            if (HWND focus = GetFocus(); focus && IsChild(Handle, focus))
-                focus_ = focus;
-        } else if (!HIWORD(wParam) && focus_ && IsWindow(focus_)) {
-            SetFocus(focus_);
-        }
-        return 0;
-    case WM_DPICHANGED: {
-        dpi_ = HIWORD(wParam);
-        const RECT &suggested = *reinterpret_cast<const RECT *>(lParam);
-        const SIZE outer = OuterSize(dpi_);
-        SetWindowPos(Handle, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        ArrangeControls(dpi_);
-        return 0;
-    }
     default:
         break;
     }
-    return DefWindowProcW(Handle, message, wParam, lParam);
+    return TForm::HandleMessage(message, wParam, lParam);
 }
 
 } // namespace pocherkon
