@@ -44,11 +44,14 @@ NONCLIENTMETRICSW NonClientMetricsForDpi(UINT dpi);
 // Outer rectangle of a window whose client area is `client`.
 RECT OuterForClient(RECT client, DWORD style, DWORD exStyle, bool menu, UINT dpi);
 
-// The font of both windows and all their controls: "MS Sans Serif", 11
-// pixels high at 96 dots per inch, where it is installed with the Cyrillic
-// letters; otherwise the platform's dialog font. Made once per density.
-HFONT FormFont(UINT dpi);
-// The family actually in use, and those tried, best first.
+// The font of both windows and all their controls, `height` pixels high
+// (FormFontHeight unless a window needs it smaller to fit its captions):
+// "MS Sans Serif" where it is installed at that height with the Cyrillic
+// letters (11 pixels at 96 dots per inch), else a scalable sans-serif face,
+// else the platform's dialog font. Made once per height.
+HFONT FormFont(UINT dpi, int height = 0);
+int FormFontHeight(UINT dpi);
+// The family in use at 96 dots per inch, and those tried, best first.
 std::wstring FormFontFace();
 std::span<const wchar_t *const> FormFontFamilies();
 

@@ -36,6 +36,20 @@ HWND CreateControl(HWND parent, const wchar_t *windowClass, const std::wstring &
                            Application::Instance(), nullptr);
 }
 
+int CaptionWidth(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
 TForm::~TForm() {
     if (!Handle)
         return;
@@ -57,12 +71,23 @@ void TForm::FitToDensity() { ApplyDensity(Application::DpiOf(Handle), nullptr); 
 
 void TForm::ApplyDensity(UINT dpi, const RECT *suggested) {
     dpi_ = dpi;
-    const SIZE outer = FormSize(dpi_);
+    fittedSize_ = FormSize(dpi_);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (!suggested)
         flags |= SWP_NOMOVE;
     SetWindowPos(Handle, nullptr, suggested ? suggested->left : 0, suggested ? suggested->top : 0,
-                 outer.cx, outer.cy, flags);
+                 fittedSize_.cx, fittedSize_.cy, flags);
+    if (WantsClientSize(dpi_) && !IsIconic(Handle)) {
+        const SIZE wanted = ClientSize(dpi_);
+        RECT client{};
+        GetClientRect(Handle, &client);
+        if (client.right != wanted.cx || client.bottom != wanted.cy) {
+            fittedSize_.cx += wanted.cx - client.right;
+            fittedSize_.cy += wanted.cy - client.bottom;
+            SetWindowPos(Handle, nullptr, 0, 0, fittedSize_.cx, fittedSize_.cy,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+        }
+    }
     ArrangeControls(dpi_);
 }
 

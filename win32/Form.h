@@ -12,6 +12,9 @@ namespace pocherkon {
 HWND CreateControl(HWND parent, const wchar_t *windowClass, const std::wstring &text, DWORD style,
                    int id, DWORD exStyle = 0);
 
+// The width of a control's text in the font the control uses.
+int CaptionWidth(HWND control);
+
 // A top-level window of the application, the base of both forms. It owns
 // its window (destroyed with the form) and handles every message through
 // `HandleMessage`, which no exception leaves: one that gets there goes to
@@ -53,6 +56,15 @@ protected:
     // density.
     virtual SIZE FormSize(UINT dpi) const = 0;
     virtual void ArrangeControls(UINT dpi) = 0;
+    // The client size the window must have at a density, where it is given
+    // by the client rather than by the outer size: the outer size is then
+    // corrected by the frame the window really has (a window manager's
+    // frame, or a title bar and menu that do not follow the density).
+    virtual bool WantsClientSize(UINT) const { return false; }
+    virtual SIZE ClientSize(UINT) const { return {0, 0}; }
+
+    // The outer size the window was last fitted to.
+    SIZE fittedSize_{0, 0};
 
     // A form's own messages; what it leaves goes to TForm::HandleMessage.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);

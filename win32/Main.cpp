@@ -143,8 +143,26 @@ void TForm1::CreateControls() {
     }
 }
 
+bool TForm1::WantsClientSize(UINT dpi) const { return dpi != kDesignDpi; }
+
+SIZE TForm1::ClientSize(UINT dpi) const {
+    const Size size = ScaledSize(kForm1ClientSize, dpi);
+    return {size.width, size.height};
+}
+
+// The font that scales with the density where every caption fits in it;
+// where one would be cut, a pixel smaller until none is.
 void TForm1::ArrangeControls(UINT dpi) {
-    HFONT font = Application::FormFont(dpi);
+    const int smallest = Scale(8, dpi);
+    for (int height = Application::FormFontHeight(dpi);; --height) {
+        PlaceControls(dpi, Application::FormFont(dpi, height));
+        if (height <= smallest || CaptionsFit(dpi))
+            break;
+    }
+    InvalidateRect(Handle, nullptr, TRUE);
+}
+
+void TForm1::PlaceControls(UINT dpi, HFONT font) {
     for (const ControlPlace &place : Form1Layout()) {
         const RECT rect = ScaledRect(place.rect, dpi);
         if (place.name != kMarksBoxName) {
@@ -163,7 +181,27 @@ void TForm1::ArrangeControls(UINT dpi) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
-    InvalidateRect(Handle, nullptr, TRUE);
+}
+
+bool TForm1::CaptionsFit(UINT dpi) const {
+    // A radio or check box needs its indicator, the gap after it and its
+    // text; a group box its caption between the frame's ends.
+    const int indicator = Application::MetricForDpi(SM_CXMENUCHECK, dpi) + Scale(4, dpi);
+    const int frameEnds = Scale(16, dpi);
+    bool fit = true;
+    const auto check = [&](HWND control, int extra) {
+        const RECT place = PlaceOf(control);
+        fit = fit && CaptionWidth(control) + extra <= place.right - place.left;
+    };
+    for (const auto &group : groups_) {
+        check(group->Handle, frameEnds);
+        for (HWND button : group->Buttons)
+            check(button, indicator);
+    }
+    check(GroupBox1, frameEnds);
+    for (const MarkMember &mark : kMarkMembers)
+        check(this->*mark.member, indicator);
+    return fit;
 }
 
 TSelection TForm1::Snapshot() const {
@@ -249,18 +287,28 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 group->UpdateTabStops();
         }
         return 0;
+    case WM_NOTIFY: {
+        // Radio and check boxes are drawn at the window's density.
+        const auto &draw = *reinterpret_cast<const NMCUSTOMDRAW *>(lParam);
+        if (draw.hdr.code == NM_CUSTOMDRAW) {
+            const LONG type = GetWindowLongW(draw.hdr.hwndFrom, GWL_STYLE) & BS_TYPEMASK;
+            if (type == BS_AUTORADIOBUTTON || type == BS_AUTOCHECKBOX)
+                return DrawOptionButton(draw, dpi_);
+        }
+        break;
+    }
     case WM_GETMINMAXINFO: {
         // The size never changes: no frame dragging, and maximising moves the
         // window without enlarging it.
         auto *info = reinterpret_cast<MINMAXINFO *>(lParam);
-        const SIZE outer = OuterSize(dpi_);
+        const SIZE outer = fittedSize_.cx ? fittedSize_ : OuterSize(dpi_);
         info->ptMaxSize = info->ptMinTrackSize = info->ptMaxTrackSize = {outer.cx, outer.cy};
         return 0;
     }
     case WM_WINDOWPOSCHANGING: {
         auto *position = reinterpret_cast<WINDOWPOS *>(lParam);
         if (!(position->flags & SWP_NOSIZE)) {
-            const SIZE outer = OuterSize(dpi_);
+            const SIZE outer = fittedSize_.cx ? fittedSize_ : OuterSize(dpi_);
             position->cx = outer.cx;
             position->cy = outer.cy;
         }

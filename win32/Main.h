@@ -83,7 +83,14 @@ public:
 
 private:
     SIZE FormSize(UINT dpi) const override { return OuterSize(dpi); }
+    // At 96 dots per inch the outer size is the window's own; at other
+    // densities its client area scales.
+    bool WantsClientSize(UINT dpi) const override;
+    SIZE ClientSize(UINT dpi) const override;
     void ArrangeControls(UINT dpi) override;
+    void PlaceControls(UINT dpi, HFONT font);
+    // Whether every caption fits its control in the control's font.
+    bool CaptionsFit(UINT dpi) const;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateMenu();
     void CreateControls();

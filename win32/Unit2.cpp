@@ -180,6 +180,11 @@ TForm2::TForm2(HWND owner) {
     Application::SetMessageFilter(Handle, [this](MSG &msg) { return FilterMessage(msg); });
 }
 
+SIZE TForm2::ClientSize(UINT dpi) const {
+    const Size client = ScaledSize(kForm2ClientSize, dpi);
+    return {client.width, client.height};
+}
+
 void TForm2::ArrangeControls(UINT dpi) {
     HFONT font = Application::FormFont(dpi);
     SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

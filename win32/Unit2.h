@@ -69,6 +69,8 @@ public:
 
 private:
     SIZE FormSize(UINT dpi) const override { return OuterSize(dpi); }
+    bool WantsClientSize(UINT) const override { return true; }
+    SIZE ClientSize(UINT dpi) const override;
     void ArrangeControls(UINT dpi) override;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool FilterMessage(MSG &msg);
