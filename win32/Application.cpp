@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Dialogs.h"
 #include "Geometry.h"
 #include "Text.h"
 #include "config.h"
@@ -7,6 +8,7 @@
 #include <commctrl.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace pocherkon::Application {
@@ -60,41 +62,55 @@ bool ShowsCyrillic(HDC dc) {
            glyphs[0] != 0xffff && glyphs[1] != 0xffff;
 }
 
-HFONT MakeFont(const wchar_t *face, UINT dpi) {
-    return CreateFontW(-Scale(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+HFONT MakeFont(const wchar_t *face, int height) {
+    return CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
-// The first family that the font mapper really gives (not a stand-in for a
-// missing one) and that has the Cyrillic letters.
-const std::wstring &ChosenFace() {
-    static const std::wstring face = [] {
-        HDC dc = GetDC(nullptr);
-        std::wstring chosen = FormFontFamilies().back();
-        for (const wchar_t *family : FormFontFamilies()) {
-            HFONT font = MakeFont(family, kDesignDpi);
-            HGDIOBJ old = SelectObject(dc, font);
-            wchar_t got[LF_FACESIZE] = {};
-            GetTextFaceW(dc, LF_FACESIZE, got);
-            const bool usable = lstrcmpiW(got, family) == 0 && ShowsCyrillic(dc);
-            SelectObject(dc, old);
-            DeleteObject(font);
-            if (usable) {
-                chosen = family;
-                break;
-            }
+// Whether the font mapper really gives `family` at `height` pixels (not a
+// stand-in for a missing family, nor a bitmap face at another of its sizes)
+// with the Cyrillic letters.
+bool Realises(HDC dc, const wchar_t *family, int height) {
+    HFONT font = MakeFont(family, height);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t got[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, got);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const bool usable = lstrcmpiW(got, family) == 0 && ShowsCyrillic(dc) &&
+                        metrics.tmHeight - metrics.tmInternalLeading == height;
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return usable;
+}
+
+// The family of the form font at a height: the first of the families that
+// is there at exactly that height, else the last (the platform's dialog
+// font, which the mapper always gives).
+std::wstring FaceForHeight(int height) {
+    HDC dc = GetDC(nullptr);
+    std::wstring chosen = FormFontFamilies().back();
+    for (const wchar_t *family : FormFontFamilies()) {
+        if (Realises(dc, family, height)) {
+            chosen = family;
+            break;
         }
-        ReleaseDC(nullptr, dc);
-        return chosen;
-    }();
-    return face;
+    }
+    ReleaseDC(nullptr, dc);
+    return chosen;
 }
 
 } // namespace
 
 void Initialize(HINSTANCE instance) {
     instance_ = instance;
+    // Libraries loaded at run time come from the system folder only, never
+    // from the program's own folder or the current one, where a planted copy
+    // could wait. (Present since Windows 8 and in updated Windows 7.)
+    using SetDirectories = BOOL(WINAPI *)(DWORD);
+    if (const auto set = Lookup<SetDirectories>(L"kernel32.dll", "SetDefaultDllDirectories"))
+        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Version 6 of the common controls (the manifest asks for it) gives the
     // buttons, boxes and edits the system's visual style.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -118,14 +134,28 @@ void RemoveMessageFilter(HWND window) {
 }
 
 void HandleMessage(MSG &msg) {
-    if (msg.hwnd) {
-        HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-        for (Filter &entry : Filters())
-            if (entry.window == root && entry.filter(msg))
-                return;
+    // An exception ends the command that raised it, as the default error
+    // report, and the application carries on.
+    try {
+        if (msg.hwnd) {
+            HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+            for (Filter &entry : Filters())
+                if (entry.window == root && entry.filter(msg))
+                    return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    } catch (const std::exception &error) {
+        ReportException(GetAncestor(msg.hwnd, GA_ROOT), error);
+    } catch (...) {
     }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+}
+
+void ReportException(HWND owner, const std::exception &error) noexcept {
+    try {
+        Dialogs::ShowError(owner, error.what());
+    } catch (...) {
+    }
 }
 
 int Run() {
@@ -188,18 +218,25 @@ RECT OuterForClient(RECT client, DWORD style, DWORD exStyle, bool menu, UINT dpi
 }
 
 std::span<const wchar_t *const> FormFontFamilies() {
-    static const wchar_t *const families[] = {L"MS Sans Serif", L"MS Shell Dlg", L"Tahoma"};
+    // The bitmap "MS Sans Serif" has a few sizes only; the scalable faces
+    // take the others.
+    static const wchar_t *const families[] = {L"MS Sans Serif", L"Microsoft Sans Serif", L"Tahoma",
+                                              L"MS Shell Dlg"};
     return families;
 }
 
-std::wstring FormFontFace() { return ChosenFace(); }
+int FormFontHeight(UINT dpi) { return Scale(11, dpi); }
 
-HFONT FormFont(UINT dpi) {
-    // Kept for the life of the process: every window of a density shares it.
-    static std::map<UINT, HFONT> fonts;
-    HFONT &font = fonts[dpi];
+std::wstring FormFontFace() { return FaceForHeight(FormFontHeight(kDesignDpi)); }
+
+HFONT FormFont(UINT dpi, int height) {
+    if (height <= 0)
+        height = FormFontHeight(dpi);
+    // Kept for the life of the process: every window of a height shares it.
+    static std::map<int, HFONT> fonts;
+    HFONT &font = fonts[height];
     if (!font)
-        font = MakeFont(ChosenFace().c_str(), dpi);
+        font = MakeFont(FaceForHeight(height).c_str(), height);
     return font;
 }
 
@@ -211,6 +248,15 @@ HFONT MessageFont(UINT dpi) {
         font = CreateFontIndirectW(&metrics.lfMessageFont);
     }
     return font;
+}
+
+HMODULE LoadSystemLibrary(const wchar_t *name) {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 HICON ApplicationIcon(int size) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
 #include <span>
 #include <string>
@@ -22,6 +23,8 @@ const std::wstring &Title();
 int Run();
 // One message through the keyboard handling of its window, then dispatched.
 void HandleMessage(MSG &msg);
+// The default error report of an exception that reached the application.
+void ReportException(HWND owner, const std::exception &error) noexcept;
 // Handles what is queued now and returns.
 void ProcessMessages();
 
@@ -41,16 +44,23 @@ NONCLIENTMETRICSW NonClientMetricsForDpi(UINT dpi);
 // Outer rectangle of a window whose client area is `client`.
 RECT OuterForClient(RECT client, DWORD style, DWORD exStyle, bool menu, UINT dpi);
 
-// The font of both windows and all their controls: "MS Sans Serif", 11
-// pixels high at 96 dots per inch, where it is installed with the Cyrillic
-// letters; otherwise the platform's dialog font. Made once per density.
-HFONT FormFont(UINT dpi);
-// The family actually in use, and those tried, best first.
+// The font of both windows and all their controls, `height` pixels high
+// (FormFontHeight unless a window needs it smaller to fit its captions):
+// "MS Sans Serif" where it is installed at that height with the Cyrillic
+// letters (11 pixels at 96 dots per inch), else a scalable sans-serif face,
+// else the platform's dialog font. Made once per height.
+HFONT FormFont(UINT dpi, int height = 0);
+int FormFontHeight(UINT dpi);
+// The family in use at 96 dots per inch, and those tried, best first.
 std::wstring FormFontFace();
 std::span<const wchar_t *const> FormFontFamilies();
 
 // The system's message box font at a density.
 HFONT MessageFont(UINT dpi);
+
+// A system library loaded at run time, by its full path in the system
+// folder (and its own dependencies from there too).
+HMODULE LoadSystemLibrary(const wchar_t *name);
 
 // The application's icon at the given size (the system's default
 // application icon where the module carries none).

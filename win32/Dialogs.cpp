@@ -124,8 +124,8 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
             HWND icon =
                 CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, 0, 0, 0, 0,
                                 dialog, reinterpret_cast<HMENU>(kMessageIconId), instance, nullptr);
-            SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_ERROR)),
-                         0);
+            const wchar_t *shown = box.icon == MB_ICONWARNING ? IDI_WARNING : IDI_ERROR;
+            SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, shown)), 0);
         }
         CreateWindowExW(0, L"EDIT", std::wstring(box.text).c_str(),
                         WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, 0, 0, 0, 0, dialog,
@@ -176,7 +176,7 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 // The common dialogs library brings the shell and COM with it; loaded the
 // first time one of its dialogs runs rather than at start-up.
 template <class Function> Function CommonDialogFunction(const char *name) {
-    static HMODULE module = LoadLibraryW(L"comdlg32.dll");
+    static HMODULE module = Application::LoadSystemLibrary(L"comdlg32.dll");
     return module ? reinterpret_cast<Function>(
                         reinterpret_cast<void (*)()>(GetProcAddress(module, name)))
                   : nullptr;
@@ -249,6 +249,19 @@ void ShowError(HWND owner, std::string_view message) {
     request.caption = Application::Title();
     request.text = ToWide(DefaultErrorText(message));
     request.icon = MB_ICONERROR;
+    request.show = [&request] {
+        return ShowMessageBox(request.owner, request.caption, request.text, request.icon);
+    };
+    Run(request);
+}
+
+void ShowWarning(HWND owner, std::wstring_view text) {
+    Request request;
+    request.kind = Request::Kind::MessageBox;
+    request.owner = owner;
+    request.caption = Application::Title();
+    request.text = text;
+    request.icon = MB_ICONWARNING;
     request.show = [&request] {
         return ShowMessageBox(request.owner, request.caption, request.text, request.icon);
     };

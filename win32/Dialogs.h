@@ -73,6 +73,10 @@ void ShowInformation(HWND owner, std::wstring_view caption, std::wstring_view te
 // stop added where the error texts get one.
 void ShowError(HWND owner, std::string_view message);
 
+// A warning of the application: captioned with the application title, the
+// warning icon, a single OK.
+void ShowWarning(HWND owner, std::wstring_view text);
+
 // The common Save dialog with the given settings; true when the user
 // confirmed a name, now in the settings' file buffer.
 bool ExecuteSave(OPENFILENAMEW &settings);

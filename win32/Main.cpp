@@ -6,11 +6,12 @@
 #include "LocaleNames.h"
 #include "Text.h"
 #include "Unit2.h"
-#include "Window.h"
 #include "captions.h"
 #include "layout.h"
 #include "model.h"
 #include "placement.h"
+
+#include <utility>
 
 namespace pocherkon {
 
@@ -26,6 +27,9 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
 // Menu command ids; control ids start above them.
 enum : UINT { kN2 = 102, kN3, kN4, kN5, kN6, kN7, kN8 };
+// Posted to bring the window that blocks this one to the front once the
+// activation or restore under way has finished.
+constexpr UINT kActivateBlocker = WM_APP + 1;
 constexpr int kFirstControlId = 1000;
 constexpr int kControlIdsPerGroup = 20;
 
@@ -67,13 +71,6 @@ ExitProcessFunction &ExitFunction() {
     return function;
 }
 
-HWND MakeButton(HWND parent, std::string_view caption, DWORD style, int id) {
-    return CreateWindowExW(0, L"BUTTON", PlainCaption(caption).c_str(),
-                           WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           Application::Instance(), nullptr);
-}
-
 } // namespace
 
 ExitProcessFunction SetExitProcess(ExitProcessFunction function) {
@@ -88,22 +85,11 @@ SIZE TForm1::OuterSize(UINT dpi) {
 }
 
 TForm1::TForm1() {
-    static const bool registered = RegisterFormClass(kClassName, WindowProc);
-    (void)registered;
     localeNames_ = LocaleDateNames();
     CreateMenu();
-    dpi_ = Application::SystemDpi();
-    const SIZE size = OuterSize(dpi_);
-    CreateWindowExW(kExStyle, kClassName, Application::Title().c_str(), kStyle, CW_USEDEFAULT,
-                    CW_USEDEFAULT, size.cx, size.cy, nullptr, MainMenu1, Application::Instance(),
-                    this);
+    CreateHandle({kClassName, Application::Title(), kStyle, kExStyle, nullptr, MainMenu1});
     CreateControls();
-    // The window takes its monitor's density once it exists.
-    dpi_ = Application::DpiOf(Handle);
-    const SIZE outer = OuterSize(dpi_);
-    SetWindowPos(Handle, nullptr, 0, 0, outer.cx, outer.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ArrangeControls(dpi_);
+    FitToDensity();
     // First focus: the chosen option of the first group.
     const int chosen = RG1->ItemIndex();
     focus_ = RG1->Buttons[static_cast<std::size_t>(chosen >= 0 ? chosen : 0)];
@@ -111,12 +97,6 @@ TForm1::TForm1() {
         // Tab and the arrow keys move between the controls.
         return IsDialogMessageW(Handle, &msg) != FALSE;
     });
-}
-
-TForm1::~TForm1() {
-    Application::RemoveMessageFilter(Handle);
-    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
-    DestroyWindow(Handle);
 }
 
 void TForm1::CreateMenu() {
@@ -145,12 +125,14 @@ void TForm1::CreateControls() {
     int id = kFirstControlId;
     for (const ControlPlace &place : Form1Layout()) {
         if (place.name == kMarksBoxName) {
-            GroupBox1 = MakeButton(Handle, kMarksCaption, BS_GROUPBOX | WS_GROUP, id);
+            GroupBox1 = CreateControl(Handle, L"BUTTON", PlainCaption(kMarksCaption),
+                                      BS_GROUPBOX | WS_GROUP, id);
             int markId = id + 1;
             for (const ControlPlace &markPlace : MarksLayout()) {
                 const MarkModel *mark = FindMark(markPlace.name);
-                this->*MarkMemberOf(markPlace.name) = MakeButton(
-                    Handle, mark->caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, markId++);
+                this->*MarkMemberOf(markPlace.name) =
+                    CreateControl(Handle, L"BUTTON", PlainCaption(mark->caption),
+                                  BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, markId++);
             }
         } else {
             auto group = std::make_unique<TRadioGroup>(Handle, *FindGroup(place.name), id);
@@ -161,8 +143,26 @@ void TForm1::CreateControls() {
     }
 }
 
+bool TForm1::WantsClientSize(UINT dpi) const { return dpi != kDesignDpi; }
+
+SIZE TForm1::ClientSize(UINT dpi) const {
+    const Size size = ScaledSize(kForm1ClientSize, dpi);
+    return {size.width, size.height};
+}
+
+// The font that scales with the density where every caption fits in it;
+// where one would be cut, a pixel smaller until none is.
 void TForm1::ArrangeControls(UINT dpi) {
-    HFONT font = Application::FormFont(dpi);
+    const int smallest = Scale(8, dpi);
+    for (int height = Application::FormFontHeight(dpi);; --height) {
+        PlaceControls(dpi, Application::FormFont(dpi, height));
+        if (height <= smallest || CaptionsFit(dpi))
+            break;
+    }
+    InvalidateRect(Handle, nullptr, TRUE);
+}
+
+void TForm1::PlaceControls(UINT dpi, HFONT font) {
     for (const ControlPlace &place : Form1Layout()) {
         const RECT rect = ScaledRect(place.rect, dpi);
         if (place.name != kMarksBoxName) {
@@ -181,7 +181,27 @@ void TForm1::ArrangeControls(UINT dpi) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
-    InvalidateRect(Handle, nullptr, TRUE);
+}
+
+bool TForm1::CaptionsFit(UINT dpi) const {
+    // A radio or check box needs its indicator, the gap after it and its
+    // text; a group box its caption between the frame's ends.
+    const int indicator = Application::MetricForDpi(SM_CXMENUCHECK, dpi) + Scale(4, dpi);
+    const int frameEnds = Scale(16, dpi);
+    bool fit = true;
+    const auto check = [&](HWND control, int extra) {
+        const RECT place = PlaceOf(control);
+        fit = fit && CaptionWidth(control) + extra <= place.right - place.left;
+    };
+    for (const auto &group : groups_) {
+        check(group->Handle, frameEnds);
+        for (HWND button : group->Buttons)
+            check(button, indicator);
+    }
+    check(GroupBox1, frameEnds);
+    for (const MarkMember &mark : kMarkMembers)
+        check(this->*mark.member, indicator);
+    return fit;
 }
 
 TSelection TForm1::Snapshot() const {
@@ -257,10 +277,6 @@ void TForm1::Command(UINT id) {
     }
 }
 
-LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return FormWindowProc<TForm1, &TForm1::HandleMessage>(window, message, wParam, lParam);
-}
-
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
@@ -271,48 +287,67 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 group->UpdateTabStops();
         }
         return 0;
+    case WM_NOTIFY: {
+        // Radio and check boxes are drawn at the window's density.
+        const auto &draw = *reinterpret_cast<const NMCUSTOMDRAW *>(lParam);
+        if (draw.hdr.code == NM_CUSTOMDRAW) {
+            const LONG type = GetWindowLongW(draw.hdr.hwndFrom, GWL_STYLE) & BS_TYPEMASK;
+            if (type == BS_AUTORADIOBUTTON || type == BS_AUTOCHECKBOX)
+                return DrawOptionButton(draw, dpi_);
+        }
+        break;
+    }
     case WM_GETMINMAXINFO: {
         // The size never changes: no frame dragging, and maximising moves the
         // window without enlarging it.
         auto *info = reinterpret_cast<MINMAXINFO *>(lParam);
-        const SIZE outer = OuterSize(dpi_);
+        const SIZE outer = fittedSize_.cx ? fittedSize_ : OuterSize(dpi_);
         info->ptMaxSize = info->ptMinTrackSize = info->ptMaxTrackSize = {outer.cx, outer.cy};
         return 0;
     }
     case WM_WINDOWPOSCHANGING: {
         auto *position = reinterpret_cast<WINDOWPOS *>(lParam);
         if (!(position->flags & SWP_NOSIZE)) {
-            const SIZE outer = OuterSize(dpi_);
+            const SIZE outer = fittedSize_.cx ? fittedSize_ : OuterSize(dpi_);
             position->cx = outer.cx;
             position->cy = outer.cy;
         }
         return 0;
     }
-    case WM_DPICHANGED: {
-        dpi_ = HIWORD(wParam);
-        const RECT &suggested = *reinterpret_cast<const RECT *>(lParam);
-        const SIZE outer = OuterSize(dpi_);
-        SetWindowPos(Handle, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        ArrangeControls(dpi_);
-        return 0;
-    }
     case WM_ACTIVATE:
-        // The control that had the focus gets it back when the window is
-        // active again.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            if (HWND focus = GetFocus(); focus && IsChild(Handle, focus))
-                focus_ = focus;
-        } else if (!HIWORD(wParam) && focus_ && IsWindow(focus_)) {
-            SetFocus(focus_);
+        // Activated while a modal window blocks it (clicked, chosen in the
+        // taskbar or by Alt+Tab): the modal window takes the activation over.
+        if (LOWORD(wParam) != WA_INACTIVE && !IsWindowEnabled(Handle))
+            PostMessageW(Handle, kActivateBlocker, 0, 0);
+        break;
+    case WM_SYSCOMMAND:
+        // Restored from the taskbar or by Alt+Tab while the report window
+        // blocks this one: the system refuses a disabled window its restore,
+        // so it is done here, and the report comes back with it.
+        if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(Handle) && !IsWindowEnabled(Handle)) {
+            ShowWindow(Handle, SW_RESTORE);
+            return 0;
         }
-        return 0;
+        // A window manager that still takes this window for the active one
+        // sends it Alt+F4 and the close box while the report is in front:
+        // the request is the front window's.
+        if ((wParam & 0xFFF0) == SC_CLOSE && !IsWindowEnabled(Handle)) {
+            if (HWND blocker = Blocker())
+                PostMessageW(blocker, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        }
+        break;
     case WM_SIZE:
         // Restored after being minimised with the report window: the windows
-        // hidden along with it come back.
-        if (wParam == SIZE_RESTORED)
+        // hidden along with it come back, the report in front.
+        if (wParam == SIZE_RESTORED) {
             ShowOwnedPopups(Handle, TRUE);
+            PostMessageW(Handle, kActivateBlocker, 0, 0);
+        }
         break;
+    case kActivateBlocker:
+        ActivateBlocker();
+        return 0;
     case WM_SETTINGCHANGE:
         if (lParam && lstrcmpiW(reinterpret_cast<const wchar_t *>(lParam), L"intl") == 0)
             localeNames_ = LocaleDateNames();
@@ -324,7 +359,38 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcW(Handle, message, wParam, lParam);
+    return TForm::HandleMessage(message, wParam, lParam);
+}
+
+namespace {
+
+BOOL CALLBACK FindBlocker(HWND window, LPARAM data) {
+    auto &found = *reinterpret_cast<std::pair<HWND, HWND> *>(data);
+    if (GetWindow(window, GW_OWNER) == found.first && IsWindowVisible(window) &&
+        IsWindowEnabled(window)) {
+        found.second = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND TForm1::Blocker() const {
+    if (IsWindowEnabled(Handle))
+        return nullptr;
+    std::pair<HWND, HWND> found{Handle, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindBlocker, reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
+
+void TForm1::ActivateBlocker() {
+    if (IsIconic(Handle))
+        return;
+    if (HWND blocker = Blocker(); blocker && GetForegroundWindow() != blocker) {
+        SetForegroundWindow(blocker);
+        SetActiveWindow(blocker);
+    }
 }
 
 void TForm1::N2Click() { Apply(DefaultSelection()); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Form.h"
 #include "RadioGroup.h"
 #include "report.h"
 #include "selection.h"
@@ -23,14 +24,9 @@ struct TMenuItem {
 // The main window: the questionnaire and the menu through which every
 // command is reached. The radio groups and check boxes hold the
 // questionnaire state themselves.
-class TForm1 {
+class TForm1 : public TForm {
 public:
     TForm1();
-    ~TForm1();
-    TForm1(const TForm1 &) = delete;
-    TForm1 &operator=(const TForm1 &) = delete;
-
-    HWND Handle = nullptr;
 
     HMENU MainMenu1 = nullptr;
     TMenuItem N1; // opens the drop-down of N3, N4, N8, N6
@@ -86,18 +82,27 @@ public:
     static SIZE OuterSize(UINT dpi);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    SIZE FormSize(UINT dpi) const override { return OuterSize(dpi); }
+    // At 96 dots per inch the outer size is the window's own; at other
+    // densities its client area scales.
+    bool WantsClientSize(UINT dpi) const override;
+    SIZE ClientSize(UINT dpi) const override;
+    void ArrangeControls(UINT dpi) override;
+    void PlaceControls(UINT dpi, HFONT font);
+    // Whether every caption fits its control in the control's font.
+    bool CaptionsFit(UINT dpi) const;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateMenu();
     void CreateControls();
-    void ArrangeControls(UINT dpi);
     void Command(UINT id);
+    // The visible modal window that blocks this one, if any, and bringing
+    // it to the front.
+    HWND Blocker() const;
+    void ActivateBlocker();
     TRadioGroup *GroupOf(HWND button) const;
 
     std::vector<std::unique_ptr<TRadioGroup>> groups_;
     DateNames localeNames_;
-    UINT dpi_ = 96;
-    HWND focus_ = nullptr;
     bool placed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "RadioGroup.h"
 
 #include "Application.h"
+#include "Form.h"
 #include "Geometry.h"
 #include "Text.h"
 #include "model.h"
@@ -14,13 +15,53 @@ constexpr int kLeftMargin = 6;
 // The frame's lines.
 constexpr int kFrame = 2;
 
-HWND MakeControl(HWND parent, const wchar_t *text, DWORD style, int id) {
-    return CreateWindowExW(0, L"BUTTON", text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           Application::Instance(), nullptr);
-}
-
 } // namespace
+
+LRESULT DrawOptionButton(const NMCUSTOMDRAW &draw, UINT dpi) {
+    if (draw.dwDrawStage != CDDS_PREPAINT)
+        return CDRF_DODEFAULT;
+    HWND button = draw.hdr.hwndFrom;
+    HDC dc = draw.hdc;
+    RECT rect{};
+    GetClientRect(button, &rect);
+    FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
+
+    const LONG type = GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
+    const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    const bool enabled = IsWindowEnabled(button) != FALSE;
+    const int size = Application::MetricForDpi(SM_CXMENUCHECK, dpi);
+    RECT box{rect.left, (rect.top + rect.bottom - size) / 2, rect.left + size, 0};
+    box.bottom = box.top + size;
+    UINT state = radio ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
+    if (SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        state |= DFCS_CHECKED;
+    if (!enabled)
+        state |= DFCS_INACTIVE;
+    if (draw.uItemState & CDIS_SELECTED)
+        state |= DFCS_PUSHED;
+    DrawFrameControl(dc, &box, DFC_BUTTON, state);
+
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    const std::wstring caption = WindowText(button);
+    RECT text = rect;
+    text.left = box.right + Scale(4, dpi);
+    constexpr UINT kFormat = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_HIDEPREFIX;
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, kFormat);
+    const bool focusShown = !(SendMessageW(button, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+    if ((draw.uItemState & CDIS_FOCUS) && focusShown) {
+        RECT measured = text;
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &measured,
+                  kFormat | DT_CALCRECT);
+        const int height = measured.bottom - measured.top;
+        RECT focus{text.left - 1, (rect.top + rect.bottom - height) / 2 - 1, measured.right + 1, 0};
+        focus.bottom = focus.top + height + 2;
+        DrawFocusRect(dc, &focus);
+    }
+    SelectObject(dc, old);
+    return CDRF_SKIPDEFAULT;
+}
 
 RECT GroupBoxContents(HWND box) {
     RECT client{};
@@ -36,13 +77,13 @@ RECT GroupBoxContents(HWND box) {
 }
 
 TRadioGroup::TRadioGroup(HWND parent, const GroupModel &model, int firstId) {
-    Handle =
-        MakeControl(parent, PlainCaption(model.caption).c_str(), BS_GROUPBOX | WS_GROUP, firstId);
+    Handle = CreateControl(parent, L"BUTTON", PlainCaption(model.caption), BS_GROUPBOX | WS_GROUP,
+                           firstId);
     int id = firstId + 1;
     for (std::string_view option : model.options) {
         // The first button starts the group the buttons check each other in.
         const DWORD style = BS_AUTORADIOBUTTON | (Buttons.empty() ? WS_GROUP : 0);
-        Buttons.push_back(MakeControl(parent, PlainCaption(option).c_str(), style, id++));
+        Buttons.push_back(CreateControl(parent, L"BUTTON", PlainCaption(option), style, id++));
     }
     SetItemIndex(model.defaultIndex);
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <string_view>
 #include <vector>
 
@@ -42,5 +44,11 @@ public:
 
 // The inside of a group box's frame below its caption, relative to the box.
 RECT GroupBoxContents(HWND box);
+
+// Draws a radio or check box at a density (its parent's answer to the
+// button's NM_CUSTOMDRAW): the indicator at the density's size, the gap
+// after it, the caption in the button's font, and the focus rectangle. The
+// buttons' own drawing keeps the indicator at its 96-dots size.
+LRESULT DrawOptionButton(const NMCUSTOMDRAW &draw, UINT dpi);
 
 } // namespace pocherkon

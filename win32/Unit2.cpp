@@ -5,11 +5,12 @@
 #include "Geometry.h"
 #include "ReportMenu.h"
 #include "Text.h"
-#include "Window.h"
 #include "captions.h"
 #include "layout.h"
 #include "placement.h"
 #include "report_file.h"
+
+#include <commctrl.h>
 
 #include <filesystem>
 
@@ -31,14 +32,97 @@ enum : int { kMemo1Id = 100, kButton1Id = 101, kButton2Id = 102 };
 // Files of longer paths than MAX_PATH can be chosen.
 constexpr std::size_t kPathBuffer = 32768;
 
-HWND MakeControl(HWND parent, DWORD exStyle, const wchar_t *windowClass, const std::wstring &text,
-                 DWORD style, int id) {
-    return CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
-                           0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           Application::Instance(), nullptr);
+// A multi-line edit asks for every key, Tab included, so the dialog
+// navigation never leaves it. The read-only memo keeps its arrows and page
+// keys for scrolling and lets Tab and Shift+Tab move on; Enter and Escape are
+// the window's. Without DLGC_HASSETSEL its text is not selected as the focus
+// comes in, so the caret stays where the user left it.
+LRESULT CALLBACK MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) {
+    if (message == WM_GETDLGCODE)
+        return DefSubclassProc(window, message, wParam, lParam) &
+               ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_HASSETSEL);
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, MemoProc, 0);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// The last part of a path, after its last separator.
+std::wstring_view FileNamePart(std::wstring_view path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+bool SameName(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A warning text with its "%1" replaced, lines separated by CR LF as a
+// message box shows them.
+std::wstring Substitute(std::string_view text, std::wstring_view value) {
+    std::wstring wide;
+    for (wchar_t c : ToWide(text)) {
+        if (c == L'\n')
+            wide += L'\r';
+        wide += c;
+    }
+    if (const std::size_t at = wide.find(L"%1"); at != std::wstring::npos)
+        wide.replace(at, 2, value);
+    return wide;
+}
+
+// A text the Save dialog gives on request (CDM_GETSPEC, CDM_GETFILEPATH).
+std::wstring DialogText(HWND dialog, UINT request) {
+    std::wstring text(kPathBuffer, L'\0');
+    const LRESULT length = SendMessageW(dialog, request, static_cast<WPARAM>(text.size()),
+                                        reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
+    return text;
+}
+
+// Checks the typed name when the user confirms it; a refused name keeps the
+// dialog open.
+UINT_PTR CALLBACK SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_NOTIFY || reinterpret_cast<const NMHDR *>(lParam)->code != CDN_FILEOK)
+        return FALSE;
+    try {
+        HWND dialog = GetParent(hook);
+        const auto &notice = *reinterpret_cast<const OFNOTIFYW *>(lParam);
+        const std::wstring typed = DialogText(dialog, CDM_GETSPEC);
+        const std::wstring chosen =
+            notice.lpOFN && notice.lpOFN->lpstrFile ? notice.lpOFN->lpstrFile : L"";
+        if (TSaveDialog::Accepts(dialog, typed, chosen))
+            return FALSE;
+    } catch (...) {
+        // Refused rather than saved under a name that could not be checked.
+    }
+    SetWindowLongPtrW(hook, DWLP_MSGRESULT, 1);
+    return TRUE;
 }
 
 } // namespace
+
+std::wstring TSaveDialog::Refusal(std::wstring_view typed, std::wstring_view chosen) {
+    if (typed.find(L'"') != std::wstring_view::npos)
+        return Substitute(kQuoteInNameWarning, typed);
+    if (typed.empty())
+        return {};
+    const std::wstring_view name = FileNamePart(typed);
+    const std::wstring_view got = FileNamePart(chosen);
+    const std::wstring withExtension = std::wstring(name) + L"." + ToWide(kReportDefaultExtension);
+    if (!name.empty() && (SameName(got, name) || SameName(got, withExtension)))
+        return {};
+    return Substitute(kUnreadableNameWarning, typed);
+}
+
+bool TSaveDialog::Accepts(HWND owner, std::wstring_view typed, std::wstring_view chosen) {
+    const std::wstring refusal = Refusal(typed, chosen);
+    if (refusal.empty())
+        return true;
+    Dialogs::ShowWarning(owner, refusal);
+    return false;
+}
 
 TSaveDialog::TSaveDialog() : FileName(ToWide(kReportFileName)) {}
 
@@ -60,8 +144,9 @@ bool TSaveDialog::Execute(HWND owner) {
     settings.lpstrFile = buffer.data();
     settings.nMaxFile = static_cast<DWORD>(buffer.size());
     settings.lpstrDefExt = extension.c_str();
-    settings.Flags =
-        OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT | OFN_ENABLESIZING | OFN_EXPLORER;
+    settings.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT | OFN_ENABLESIZING |
+                     OFN_EXPLORER | OFN_ENABLEHOOK;
+    settings.lpfnHook = SaveDialogHook;
     if (!Dialogs::ExecuteSave(settings))
         return false;
     FileName = buffer.c_str();
@@ -76,38 +161,30 @@ SIZE TForm2::OuterSize(UINT dpi) {
 }
 
 TForm2::TForm2(HWND owner) {
-    static const bool registered = RegisterFormClass(kClassName, WindowProc);
-    (void)registered;
-
-    dpi_ = owner ? Application::DpiOf(owner) : Application::SystemDpi();
-    const SIZE size = OuterSize(dpi_);
-    CreateWindowExW(kExStyle, kClassName, ToWide(kReportWindowCaption).c_str(), kStyle, 0, 0,
-                    size.cx, size.cy, owner, nullptr, Application::Instance(), this);
+    CreateHandle({kClassName, ToWide(kReportWindowCaption), kStyle, kExStyle, owner, nullptr});
     // Created in tab order.
-    Memo1 = MakeControl(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"",
-                        WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                            ES_AUTOHSCROLL | ES_AUTOVSCROLL,
-                        kMemo1Id);
+    Memo1 = CreateControl(Handle, L"EDIT", L"",
+                          WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                              ES_AUTOHSCROLL | ES_AUTOVSCROLL,
+                          kMemo1Id, WS_EX_CLIENTEDGE);
     SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
-    Button1 = MakeControl(Handle, 0, L"BUTTON", PlainCaption(kButton1Caption),
-                          WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
-    Button2 = MakeControl(Handle, 0, L"BUTTON", PlainCaption(kButton2Caption),
-                          WS_TABSTOP | BS_PUSHBUTTON, kButton2Id);
-    dpi_ = Application::DpiOf(Handle);
-    const SIZE outer = OuterSize(dpi_);
+    SetWindowSubclass(Memo1, MemoProc, 0, 0);
+    Button1 = CreateControl(Handle, L"BUTTON", PlainCaption(kButton1Caption),
+                            WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
+    Button2 = CreateControl(Handle, L"BUTTON", PlainCaption(kButton2Caption),
+                            WS_TABSTOP | BS_PUSHBUTTON, kButton2Id);
+    FitToDensity();
     const Point first{Scale(kForm2FirstPosition.x, dpi_), Scale(kForm2FirstPosition.y, dpi_)};
-    SetWindowPos(Handle, nullptr, first.x, first.y, outer.cx, outer.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    ArrangeControls(dpi_);
+    SetWindowPos(Handle, nullptr, first.x, first.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     focus_ = Memo1;
     commands_ = std::make_unique<TReportCommands>(*this);
     Application::SetMessageFilter(Handle, [this](MSG &msg) { return FilterMessage(msg); });
 }
 
-TForm2::~TForm2() {
-    Application::RemoveMessageFilter(Handle);
-    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
-    DestroyWindow(Handle);
+SIZE TForm2::ClientSize(UINT dpi) const {
+    const Size client = ScaledSize(kForm2ClientSize, dpi);
+    return {client.width, client.height};
 }
 
 void TForm2::ArrangeControls(UINT dpi) {
@@ -170,8 +247,14 @@ INT_PTR TForm2::RunModal() {
     if (owner)
         EnableWindow(owner, FALSE);
     ShowWindow(Handle, SW_SHOW);
+    // In front and active, so that keys and Alt+F4 come here rather than to
+    // the blocked main window.
+    SetForegroundWindow(Handle);
     SetActiveWindow(Handle);
     SetFocus(focus_ && IsWindow(focus_) ? focus_ : Memo1);
+    // The focus rectangle is always shown: the window is used from the
+    // keyboard as much as with the mouse.
+    SendMessageW(Handle, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     MSG msg{};
     while (ModalResult == 0) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -252,10 +335,6 @@ void TForm2::Button2Click() {
         Dialogs::ShowError(Handle, result.message);
 }
 
-LRESULT CALLBACK TForm2::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return FormWindowProc<TForm2, &TForm2::HandleMessage>(window, message, wParam, lParam);
-}
-
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
@@ -288,27 +367,10 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
         break;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            if (HWND focus = GetFocus(); focus && IsChild(Handle, focus))
-                focus_ = focus;
-        } else if (!HIWORD(wParam) && focus_ && IsWindow(focus_)) {
-            SetFocus(focus_);
-        }
-        return 0;
-    case WM_DPICHANGED: {
-        dpi_ = HIWORD(wParam);
-        const RECT &suggested = *reinterpret_cast<const RECT *>(lParam);
-        const SIZE outer = OuterSize(dpi_);
-        SetWindowPos(Handle, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        ArrangeControls(dpi_);
-        return 0;
-    }
     default:
         break;
     }
-    return DefWindowProcW(Handle, message, wParam, lParam);
+    return TForm::HandleMessage(message, wParam, lParam);
 }
 
 } // namespace pocherkon

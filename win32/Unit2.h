@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Form.h"
 #include "report.h"
 
 #include <windows.h>
@@ -27,20 +28,25 @@ public:
     // before a new file is created, adds ".txt" to a name typed without an
     // extension, and replaces an existing file without a question.
     bool Execute(HWND owner);
+
+    // The warning that refuses a name typed in the dialog, given the path
+    // the dialog made of it; empty when that path is the typed name (with
+    // ".txt" added where it had no extension). The dialog reads a '"' as
+    // quoting a list of names, so a name holding one is always refused.
+    static std::wstring Refusal(std::wstring_view typed, std::wstring_view chosen);
+    // Shows the refusal, owned by `owner`, through the dialog seam; true
+    // when there was none and the dialog may close.
+    static bool Accepts(HWND owner, std::wstring_view typed, std::wstring_view chosen);
 };
 
 // The report window: the last report, read-only, with "Закрыть" and
 // "Сохранить". Created hidden at start-up and shown modally by "Диагноз".
-class TForm2 {
+class TForm2 : public TForm {
 public:
     // Owned by `owner`, the main window: it stays above it, and is hidden
     // and shown with it.
     explicit TForm2(HWND owner = nullptr);
-    ~TForm2();
-    TForm2(const TForm2 &) = delete;
-    TForm2 &operator=(const TForm2 &) = delete;
 
-    HWND Handle = nullptr;
     HWND Memo1 = nullptr;
     HWND Button1 = nullptr; // "Закрыть"
     HWND Button2 = nullptr; // "Сохранить"
@@ -65,15 +71,15 @@ public:
     static SIZE OuterSize(UINT dpi);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    SIZE FormSize(UINT dpi) const override { return OuterSize(dpi); }
+    bool WantsClientSize(UINT) const override { return true; }
+    SIZE ClientSize(UINT dpi) const override;
+    void ArrangeControls(UINT dpi) override;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool FilterMessage(MSG &msg);
     INT_PTR RunModal();
-    void ArrangeControls(UINT dpi);
     void Place();
 
-    UINT dpi_ = 96;
-    HWND focus_ = nullptr;
     // The context menu, copying and printing.
     std::unique_ptr<TReportCommands> commands_;
     int lineCount_ = 0;

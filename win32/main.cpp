@@ -6,17 +6,27 @@
 
 #include <windows.h>
 
+#include <exception>
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    pocherkon::Application::Initialize(instance);
+    // Nothing is left to run if start-up itself fails: reported, and the
+    // process ends with an error code rather than an unhandled exception.
+    try {
+        pocherkon::Application::Initialize(instance);
 
-    pocherkon::TForm1 form1;
-    pocherkon::Form1 = &form1;
-    pocherkon::TForm2 form2(form1.Handle);
-    pocherkon::Form2 = &form2;
+        pocherkon::TForm1 form1;
+        pocherkon::Form1 = &form1;
+        pocherkon::TForm2 form2(form1.Handle);
+        pocherkon::Form2 = &form2;
 
-    form1.Show();
-    const int result = pocherkon::Application::Run();
-    pocherkon::Form2 = nullptr;
-    pocherkon::Form1 = nullptr;
-    return result;
+        form1.Show();
+        const int result = pocherkon::Application::Run();
+        pocherkon::Form2 = nullptr;
+        pocherkon::Form1 = nullptr;
+        return result;
+    } catch (const std::exception &error) {
+        pocherkon::Application::ReportException(nullptr, error);
+    } catch (...) {
+    }
+    return 1;
 }

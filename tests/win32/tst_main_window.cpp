@@ -510,13 +510,20 @@ TEST(MainWindow, ScalesWithTheMonitorDensity) {
     RECT window{};
     GetWindowRect(form.Handle, &window);
     EXPECT_EQ(window.left, 100);
-    EXPECT_EQ(window.right - window.left, 1185);
-    EXPECT_EQ(window.bottom - window.top, 800);
+    // The client area scales (782 by 479 at 96 dots per inch); the frame is
+    // whatever the window really has, so the margins scale too.
+    RECT client{};
+    GetClientRect(form.Handle, &client);
+    EXPECT_EQ(client.right, 1173);
+    EXPECT_EQ(client.bottom, 719);
     EXPECT_EQ(FromRECT(PlaceOf(form.RG4->Handle)), (Rect{12, 204, 614, 158}));
+    // 11 pixels scaled (17 at 144), a pixel or two smaller where a caption
+    // would be cut in the face there.
     LOGFONTW font{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.B1, WM_GETFONT, 0, 0)), sizeof font,
                &font);
-    EXPECT_EQ(font.lfHeight, -17);
+    EXPECT_LE(font.lfHeight, -15);
+    EXPECT_GE(font.lfHeight, -17);
 
     suggested = {100, 50, 100 + 790, 50 + 533};
     SendMessageW(form.Handle, WM_DPICHANGED, MAKEWPARAM(96, 96),

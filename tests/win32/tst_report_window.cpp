@@ -81,6 +81,7 @@ struct SaveDialogSeen {
     DWORD flags = 0;
     DWORD filterIndex = 0;
     bool titleOrFolderSet = true;
+    bool hooked = false;
 };
 
 // A Save dialog step: records the settings, then "types" the name and
@@ -99,6 +100,7 @@ DialogScript::Step SaveAs(std::wstring name, SaveDialogSeen *seen = nullptr) {
             seen->flags = settings.Flags;
             seen->filterIndex = settings.nFilterIndex;
             seen->titleOrFolderSet = settings.lpstrTitle || settings.lpstrInitialDir;
+            seen->hooked = settings.lpfnHook != nullptr;
         }
         if (name.empty() || name.size() >= settings.nMaxFile)
             return FALSE;
@@ -167,8 +169,10 @@ TEST_F(ReportWindow, SavesTheMemoAsWindows1251) {
     EXPECT_EQ(first.filterIndex, 1u);
     EXPECT_EQ(first.defaultExtension, L"txt");
     EXPECT_EQ(first.initialName, L"Диагноз.txt");
+    // The hook checks the typed name before the dialog closes.
     EXPECT_EQ(first.flags, DWORD(OFN_CREATEPROMPT | OFN_PATHMUSTEXIST | OFN_ENABLESIZING |
-                                 OFN_HIDEREADONLY | OFN_EXPLORER));
+                                 OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLEHOOK));
+    EXPECT_TRUE(first.hooked);
     EXPECT_FALSE(first.flags & OFN_OVERWRITEPROMPT);
     EXPECT_FALSE(first.titleOrFolderSet);
     EXPECT_EQ(FileBytes(target), ExpectedBytes(lines));
@@ -454,4 +458,127 @@ TEST_F(ReportWindow, RealSaveDialog) {
     EXPECT_EQ(FileBytes(dir_ / L"отчет.txt"), ExpectedBytes(lines));
     EXPECT_FALSE(fs::exists(dir_ / L"отчет"));
     EXPECT_EQ(Form2->SaveDialog1.FileName, (dir_ / L"отчет.txt").wstring());
+}
+
+// A name typed in the Save dialog is refused, with the dialog left open,
+// when it holds a '"' (the dialog would read a list of names) or when the
+// dialog made another name of it.
+TEST_F(ReportWindow, SaveDialogRefusesNamesItWouldMisread) {
+    const std::wstring quote =
+        L"Имя файла «%1» содержит двойную кавычку (\").\r\nТакое имя сохранить нельзя: "
+        L"введите имя без кавычек.";
+    const std::wstring unreadable = L"Имя файла «%1» не удалось разобрать.\r\nВведите другое имя.";
+    struct Case {
+        std::wstring typed, chosen;
+        const std::wstring *warning; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {L"a\"b.txt", L"C:\\другая\\b.txt", &quote},
+        {L"\"a.txt\" \"b.txt\"", L"C:\\папка\\a.txt", &quote},
+        {L"C:\\папка\\x\"", L"C:\\папка\\x", &quote},
+        {L"отчет", L"C:\\папка\\отчет.txt", nullptr},
+        {L"отчет.txt", L"C:\\папка\\отчет.txt", nullptr},
+        {L"C:\\папка\\отчет", L"C:\\папка\\отчет.txt", nullptr},
+        {L"Report.TXT", L"C:\\папка\\report.txt", nullptr},
+        {L"a.txt", L"C:\\папка\\b.txt", &unreadable},
+        {L"отчет", L"C:\\папка\\отчет", nullptr},
+        {L"отчет ", L"C:\\папка\\отчет.txt", &unreadable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(ToUtf8(c.typed));
+        DialogScript script;
+        BoxSeen box;
+        if (c.warning)
+            script.thenBox(&box);
+        const bool accepted = TSaveDialog::Accepts(Form2->Handle, c.typed, c.chosen);
+        EXPECT_EQ(accepted, c.warning == nullptr);
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(script.unexpected, 0);
+        if (!c.warning)
+            continue;
+        std::wstring expected = *c.warning;
+        expected.replace(expected.find(L"%1"), 2, c.typed);
+        EXPECT_EQ(box.kind, Dialogs::Request::Kind::MessageBox);
+        EXPECT_EQ(box.owner, Form2->Handle);
+        EXPECT_EQ(box.caption, L"Почеркон");
+        EXPECT_EQ(box.icon, UINT(MB_ICONWARNING));
+        EXPECT_EQ(box.text, expected);
+    }
+}
+
+// Whatever name the dialog returns, lone UTF-16 halves included, the save
+// ends in a written file or an error box, and the window carries on.
+TEST_F(ReportWindow, AnyReturnedNameSavesOrReports) {
+    const ReportLines lines = SampleReport();
+    ShowInMemo(lines);
+    const std::wstring names[] = {std::wstring(L"a\xD800") + L"b.txt",
+                                  std::wstring(L"\xDC00") + L".txt", L"z\xDBFF"};
+    for (const std::wstring &name : names) {
+        const fs::path target = dir_ / name;
+        DialogScript script;
+        BoxSeen error;
+        script.then(SaveAs(target.wstring()));
+        script.thenBox(&error);
+        SendMessageW(Form2->Button2, BM_CLICK, 0, 0);
+        const bool saved = FileBytes(target) == ExpectedBytes(lines);
+        const bool reported =
+            error.kind == Dialogs::Request::Kind::MessageBox && error.icon == UINT(MB_ICONERROR);
+        EXPECT_TRUE(saved != reported) << "saved " << saved << ", reported " << reported;
+        EXPECT_EQ(script.pending(), saved ? 1u : 0u);
+        EXPECT_EQ(script.unexpected, 0);
+        EXPECT_EQ(Form2->Lines(), lines);
+    }
+}
+
+// The system's dialog with the hook: a typed '"' brings the warning, the
+// dialog stays open and nothing is written.
+TEST_F(ReportWindow, RealSaveDialogRefusesAQuote) {
+    Form1->Show();
+    const std::wstring typed = (dir_ / L"a\"b.txt").wstring();
+    BoxSeen warning;
+    bool openAfterWarning = false;
+    DialogScript script;
+    script.then([](Dialogs::Request &request) -> INT_PTR {
+        test::CallLater(100, [] {
+            SendMessageW(Form2->Button2, BM_CLICK, 0, 0);
+            PostMessageW(Form2->Handle, WM_CLOSE, 0, 0);
+        });
+        test::CallLater(30000, [] { Form2->ModalResult = -1; }); // never hang
+        return request.show();
+    });
+    script.then([](Dialogs::Request &request) { return request.show(); });
+    script.then([&](Dialogs::Request &request) -> INT_PTR {
+        warning = test::Describe(request);
+        // Once the warning is answered, the dialog is still there; then it
+        // is cancelled.
+        test::CallLater(50, [&] {
+            HWND dialog = test::OwnedDialog(Form2->Handle);
+            openAfterWarning = dialog != nullptr;
+            if (dialog)
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        return IDOK;
+    });
+    test::WhenFound([] { return test::OwnedDialog(Form2->Handle); },
+                    [&](HWND dialog) {
+                        HWND name = GetDlgItem(dialog, 0x47c);
+                        if (!name)
+                            name = GetDlgItem(dialog, 0x480);
+                        SetWindowTextW(name, typed.c_str());
+                        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                    });
+    test::CallLater(20000, [] {
+        if (HWND dialog = test::OwnedDialog(Form2->Handle))
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    SendMessageW(Form1->Handle, WM_COMMAND, MAKEWPARAM(Form1->N7.Command, 0), 0);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(script.unexpected, 0);
+    EXPECT_EQ(warning.kind, Dialogs::Request::Kind::MessageBox);
+    EXPECT_EQ(warning.icon, UINT(MB_ICONWARNING));
+    EXPECT_EQ(warning.text.substr(0, 11), L"Имя файла «");
+    EXPECT_NE(warning.text.find(L"двойную кавычку"), std::wstring::npos);
+    EXPECT_TRUE(openAfterWarning);
+    EXPECT_TRUE(DirEmpty());
+    EXPECT_EQ(Form2->SaveDialog1.FileName, L"Диагноз.txt");
 }
