@@ -742,7 +742,7 @@ TEST_F(ReportFile, DeviceErrorAfterReservationEndsInStreamWriteError) {
     const struct {
         const char *name;
         std::string old;
-        detail::InPlaceWriteFault fault;
+        long (*fault)(int, std::size_t);
         std::string left;
     } cases[] = {
         {"fails once, half-way", previous,
@@ -768,9 +768,9 @@ TEST_F(ReportFile, DeviceErrorAfterReservationEndsInStreamWriteError) {
         fs::create_hard_link(path, other);
         const auto id = Identify(path);
 
-        detail::gInPlaceWriteFault = c.fault;
-        const WriteResult result = WriteReportFile(lines, path);
-        detail::gInPlaceWriteFault = nullptr;
+        detail::SaveOptions options;
+        options.inPlaceWriteFault = c.fault;
+        const WriteResult result = detail::WriteReportFile(lines, path, options);
 
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.message, "Stream write error");
