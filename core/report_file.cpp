@@ -76,7 +76,8 @@ unsigned long TemporaryOwner(std::string_view name) {
     if (digits == 0 || digits >= rest.size() || rest[digits] != '-')
         return 0;
     rest.remove_prefix(digits + 1);
-    const bool posix = rest.size() == 6 && std::all_of(rest.begin(), rest.end(), isAlnum);
+    const bool posix =
+        mark != 0 && rest.size() == 6 && std::all_of(rest.begin(), rest.end(), isAlnum);
     const bool windows = mark == 0 && rest.size() == 12 && rest.substr(8) == ".tmp" &&
                          std::all_of(rest.begin(), rest.begin() + 8, isAlnum);
     return posix || windows ? pid : 0;
