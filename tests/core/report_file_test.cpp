@@ -819,7 +819,8 @@ TEST_F(ReportFile, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
 
     constexpr int kRounds = 200;
     int leftovers = 0;
-    std::set<std::string> seen;
+    std::set<std::string> seen, counted;
+    std::set<unsigned long> killed;
     for (int round = 0; round < kRounds; ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -841,6 +842,7 @@ TEST_F(ReportFile, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+        killed.insert(static_cast<unsigned long>(pid));
 
         const std::string now = ReadAll(path);
         ASSERT_TRUE(now == bytes || now == secondBytes || now == previous)
@@ -849,13 +851,14 @@ TEST_F(ReportFile, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
         for (const std::string &name : Listing(dir)) {
             if (name == "Диагноз.txt")
                 continue;
-            // Only this round's leftover: an earlier one is gone with the
-            // save that followed.
-            ASSERT_EQ(detail::TemporaryOwner(name), static_cast<unsigned long>(pid))
-                << "round " << round << ": " << name;
+            // A leftover of a killed save, until a later save gets as far
+            // as removing it.
+            const unsigned long owner = detail::TemporaryOwner(name);
+            ASSERT_TRUE(killed.count(owner)) << "round " << round << ": " << name;
             const std::string left = ReadAll(dir / name);
             ASSERT_TRUE(left == bytes || left == secondBytes) << name;
-            ++leftovers;
+            if (counted.insert(name).second)
+                ++leftovers;
         }
     }
     ASSERT_TRUE(WriteReportFile(lines, path).ok);
