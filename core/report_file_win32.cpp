@@ -560,14 +560,27 @@ bool RenameWithPatience(const Target &target, bool replace, const SaveOptions &o
     return true;
 }
 
+// A second name for the complete temporary file, in the same folder; empty
+// where the drive has no hard links.
+std::wstring LinkInFolder(const std::wstring &folder, const std::wstring &temp) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::wstring second = TempName(folder, attempt + 100);
+        if (::CreateHardLinkW(second.c_str(), temp.c_str(), nullptr))
+            return second;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return {};
+}
+
 // Replace or Create; nothing when the fallback is to be taken. The new file
 // is made with delete-on-close, so that the system removes it whenever the
-// program dies before it has its name. It is given the name in one of two
-// ways: where the mark can be taken off (Windows 10 and later), it is,
-// and the file is renamed through its handle; elsewhere (Wine, older
-// Windows) the complete file gets a second name, a hard link, that a
-// rename puts in the target's place while the marked name goes with the
-// handle. A new target is linked straight to its name.
+// program dies before it has its name; the marked name always goes with
+// the handle. A new target is linked straight to its name. An old one is
+// replaced by a rename of a second name (a hard link) of the complete
+// file. Where the drive has no hard links (FAT), the mark is taken off
+// (Windows 10 and later) and the file renamed through its handle.
 std::optional<WriteResult> WriteNewFile(const Target &target, bool replace, std::string_view bytes,
                                         const SaveOptions &options) {
     const std::wstring folder = Folder(target.path);
@@ -600,37 +613,27 @@ std::optional<WriteResult> WriteNewFile(const Target &target, bool replace, std:
         !::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic))
         return StreamWriteError();
 
-    if (KeepOnClose(file.get())) {
-        const bool renamed = RenameWithPatience(
-            target, replace, options, [&] { return RenameTo(file.get(), target.path, replace); });
+    if (!replace) {
+        if (::CreateHardLinkW(target.path.c_str(), temp.c_str(), nullptr))
+            return file.Close() ? WriteResult{} : StreamWriteError();
+    } else if (std::wstring second = LinkInFolder(folder, temp); !second.empty()) {
+        const bool renamed = RenameWithPatience(target, replace, options, [&] {
+            return ::MoveFileExW(second.c_str(), target.path.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        });
         if (!renamed) {
-            DeleteLeftover(file.get());
+            ::DeleteFileW(second.c_str());
             return std::nullopt;
         }
         return file.Close() ? WriteResult{} : StreamWriteError();
     }
-    if (!replace) {
-        if (!::CreateHardLinkW(target.path.c_str(), temp.c_str(), nullptr))
-            return std::nullopt;
-        return file.Close() ? WriteResult{} : StreamWriteError();
-    }
-    std::wstring second;
-    bool linked = false;
-    for (unsigned attempt = 0; attempt < 100 && !linked; ++attempt) {
-        second = TempName(folder, attempt + 100);
-        linked = ::CreateHardLinkW(second.c_str(), temp.c_str(), nullptr);
-        const DWORD error = linked ? ERROR_SUCCESS : ::GetLastError();
-        if (!linked && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    if (!linked)
+    // No hard links on this drive (FAT).
+    if (!KeepOnClose(file.get()))
         return std::nullopt;
-    const bool renamed = RenameWithPatience(target, replace, options, [&] {
-        return ::MoveFileExW(second.c_str(), target.path.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    });
+    const bool renamed = RenameWithPatience(
+        target, replace, options, [&] { return RenameTo(file.get(), target.path, replace); });
     if (!renamed) {
-        ::DeleteFileW(second.c_str());
+        DeleteLeftover(file.get());
         return std::nullopt;
     }
     return file.Close() ? WriteResult{} : StreamWriteError();
