@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -528,6 +529,70 @@ TEST_F(ReportFileWindows, DeviceErrorInPlaceLeavesTheOldBytes) {
         EXPECT_EQ(ReadAll(other), c.left);
         EXPECT_EQ(Listing(dir), (std::set<std::string>{"Диагноз.txt", "копия.txt"}));
     }
+}
+
+// A drive that is really full: a small file system that
+// tests/core/full_drive.sh maps to a drive letter. Written in place (a
+// second name), replaced, or new, the save ends in "Stream write error"
+// with the old file as it was and nothing else left on the drive.
+TEST_F(ReportFileWindows, FullDriveKeepsTheOldFile) {
+    const char *drive = std::getenv("POCHERKON_FULL_DRIVE");
+    if (!drive || !*drive)
+        GTEST_SKIP() << "needs the small drive that full_drive.sh maps";
+    const fs::path folder =
+        fs::path(std::string(drive) + "\\") / ("full-" + std::to_string(::GetCurrentProcessId()));
+    const std::string shortOld = "\xEF\xF0\xE5\xE6\xED\xE8\xE9\r\n";
+    // More than the page the old file already has.
+    ReportLines longer;
+    for (int i = 0; i < 3; ++i)
+        longer.insert(longer.end(), lines.begin(), lines.end());
+    ASSERT_GT(ExpectedBytes(longer).size(), 4096u);
+    const struct {
+        const char *name;
+        bool exists, linked;
+    } cases[] = {
+        {"in place, second name", true, true},
+        {"replaced", true, false},
+        {"new file", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder);
+        const fs::path path = folder / P("Диагноз.txt");
+        if (c.exists)
+            WriteBytes(path, shortOld);
+        if (c.linked) {
+            ASSERT_TRUE(::CreateHardLinkW((folder / L"second.txt").c_str(), path.c_str(), nullptr));
+        }
+        {
+            const fs::path filler = folder / L"filler";
+            const HANDLE file =
+                ::CreateFileW(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            const std::string block(1024, 'f');
+            DWORD written = 0;
+            for (std::size_t size : {block.size(), std::size_t{1}})
+                while (
+                    ::WriteFile(file, block.data(), static_cast<DWORD>(size), &written, nullptr) &&
+                    written == size) {
+                }
+            ::CloseHandle(file);
+        }
+        const std::set<std::string> before = Listing(folder);
+
+        const WriteResult result = WriteReportFile(longer, path);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, "Stream write error");
+        EXPECT_EQ(fs::exists(path), c.exists);
+        if (c.exists) {
+            EXPECT_EQ(ReadAll(path), shortOld);
+        }
+        EXPECT_EQ(Listing(folder), before);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 struct Dacl {
