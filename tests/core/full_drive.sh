@@ -35,7 +35,7 @@ if [[ -z "$link" ]]; then
 fi
 # The test must have run, not been skipped or filtered away.
 output=$(POCHERKON_FULL_DRIVE="$letter:" "$@" \
-    --gtest_filter='ReportFileWindows.FullDriveKeepsTheOldFile' 2>&1) || status=$?
+    --gtest_filter='FullDrive.KeepsTheOldFile' 2>&1) || status=$?
 echo "$output"
 [[ "${status:-0}" == 0 ]] || exit "$status"
 grep -q '^\[  PASSED  \] 1 test' <<<"$output" && ! grep -q '^\[  SKIPPED \]' <<<"$output"

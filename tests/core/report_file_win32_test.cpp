@@ -534,13 +534,30 @@ TEST_F(ReportFileWindows, DeviceErrorInPlaceLeavesTheOldBytes) {
 // A drive that is really full: a small file system that
 // tests/core/full_drive.sh maps to a drive letter. Written in place (a
 // second name), replaced, or new, the save ends in "Stream write error"
-// with the old file as it was and nothing else left on the drive.
-TEST_F(ReportFileWindows, FullDriveKeepsTheOldFile) {
+// with the old file as it was and nothing else left on the drive. The test
+// exists only in runs given that drive, so that no other run lists it.
+class FullDrive : public ReportFileWindows {
+public:
+    explicit FullDrive(std::string drive) : drive_(std::move(drive)) {}
+    void TestBody() override;
+
+private:
+    std::string drive_;
+};
+
+const bool kFullDriveListed = [] {
     const char *drive = std::getenv("POCHERKON_FULL_DRIVE");
     if (!drive || !*drive)
-        GTEST_SKIP() << "needs the small drive that full_drive.sh maps";
+        return false;
+    const std::string letter = drive;
+    ::testing::RegisterTest("FullDrive", "KeepsTheOldFile", nullptr, nullptr, __FILE__, __LINE__,
+                            [letter]() -> FullDrive * { return new FullDrive(letter); });
+    return true;
+}();
+
+void FullDrive::TestBody() {
     const fs::path folder =
-        fs::path(std::string(drive) + "\\") / ("full-" + std::to_string(::GetCurrentProcessId()));
+        fs::path(drive_ + "\\") / ("full-" + std::to_string(::GetCurrentProcessId()));
     const std::string shortOld = "\xEF\xF0\xE5\xE6\xED\xE8\xE9\r\n";
     // More than the page the old file already has.
     ReportLines longer;
@@ -658,10 +675,10 @@ TEST_F(ReportFileWindows, OwnerOnlyFileKeepsItsAccessList) {
 // only other file a kill may leave is the complete report under its
 // temporary name, when the kill falls between unmarking it for deletion and
 // the rename, and the next save removes that.
+// Not in the i686 build: here it runs under qemu, where every process start
+// takes seconds, so a hundred rounds would take many minutes.
+#if !defined(__i386__)
 TEST_F(ReportFileWindows, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
-#if defined(__i386__)
-    GTEST_SKIP() << "i686 runs under qemu here, where every process start takes seconds";
-#endif
     wchar_t self[MAX_PATH * 4];
     ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH * 4), 0u);
     const fs::path saver = fs::path(self).parent_path() / L"core_save_loop.exe";
@@ -734,6 +751,7 @@ TEST_F(ReportFileWindows, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
     std::printf("kill loop: %d rounds, %d left a complete temporary file, %lld ms per save\n",
                 kRounds, leftovers, static_cast<long long>(perSave));
 }
+#endif
 
 } // namespace
 } // namespace pocherkon
