@@ -3,6 +3,7 @@
 #include "cp1251.h"
 #include "report_file_detail.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace pocherkon {
@@ -25,12 +26,6 @@ namespace {
 constexpr std::string_view kNotEncodable =
     "Текст отчёта содержит символы, которые нельзя записать в кодировке Windows-1251";
 
-fs::path FullPath(const fs::path &path) {
-    std::error_code ec;
-    fs::path full = fs::absolute(path, ec);
-    return ec ? path : full;
-}
-
 } // namespace
 
 std::optional<std::string> EncodeReport(std::span<const std::string> lines) {
@@ -50,11 +45,45 @@ std::optional<std::string> EncodeReport(std::span<const std::string> lines) {
 }
 
 WriteResult WriteReportFile(std::span<const std::string> lines, const fs::path &path) {
+    return detail::WriteReportFile(lines, path, {});
+}
+
+namespace detail {
+
+WriteResult WriteReportFile(std::span<const std::string> lines, const fs::path &path,
+                            const SaveOptions &options) {
     const auto bytes = EncodeReport(lines);
     if (!bytes)
-        return detail::Failure(std::string(kNotEncodable));
-    return detail::WriteFile(FullPath(path), *bytes);
+        return Failure(std::string(kNotEncodable));
+    return WriteFile(path, *bytes, options);
 }
+
+unsigned long TemporaryOwner(std::string_view name) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isAlnum = [&](char c) {
+        return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    // Alone at the start (Windows), or after ".<the target's name>." (POSIX).
+    if (mark == std::string_view::npos ||
+        (mark != 0 && (name.front() != '.' || mark < 2 || name[mark - 1] != '.')))
+        return 0;
+    std::string_view rest = name.substr(mark + kTemporaryMark.size());
+    unsigned long pid = 0;
+    std::size_t digits = 0;
+    for (; digits < rest.size() && isDigit(rest[digits]) && digits < 10; ++digits)
+        pid = pid * 10 + static_cast<unsigned long>(rest[digits] - '0');
+    if (digits == 0 || digits >= rest.size() || rest[digits] != '-')
+        return 0;
+    rest.remove_prefix(digits + 1);
+    const bool posix =
+        mark != 0 && rest.size() == 6 && std::all_of(rest.begin(), rest.end(), isAlnum);
+    const bool windows = mark == 0 && rest.size() == 12 && rest.substr(8) == ".tmp" &&
+                         std::all_of(rest.begin(), rest.begin() + 8, isAlnum);
+    return posix || windows ? pid : 0;
+}
+
+} // namespace detail
 
 std::string DefaultErrorText(std::string_view message) {
     std::string text(message);

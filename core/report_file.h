@@ -15,9 +15,31 @@ struct WriteResult {
     explicit operator bool() const { return ok; }
 };
 
-// Writes the report lines as Windows-1251, each followed by CR LF, no BOM.
-// The file is replaced atomically: on any failure an existing file is left
-// exactly as it was and no temporary file remains. Messages:
+// Writes the report lines as Windows-1251, each followed by CR LF, no BOM,
+// to the file the path names (relative paths from the current folder; on
+// Windows as Windows itself opens them, "\\server\share\..." and "\\?\..."
+// included). How, is decided from what the target is (DecideSave):
+//  - A new file, or an existing one that may be replaced, appears complete
+//    or not at all: the report is written and flushed under another name
+//    (Linux: no name at all until it is complete) and then takes the name
+//    in one step, keeping the old file's permissions (Windows: attributes
+//    and access list).
+//  - A file with other hard links, another user's file, one in a folder
+//    where no new file can be made or renaming is refused, and on Windows
+//    one whose access list a new file cannot hold exactly or that a reader
+//    still holds after about 1.5 s, is written in place: every write is
+//    checked and on failure the old bytes are put back from memory (Linux
+//    also reserves the room first). A write the device refuses even then
+//    can leave the file changed; a crash during an in-place write can leave
+//    it half old, half new.
+//  - Pipes and devices are written to as they are, never waiting long for
+//    a reader.
+//  - A read-only file, a folder, a chain of links without end: refused,
+//    nothing touched.
+// A save killed at any moment leaves the old or the new file whole; a kill
+// between the complete file's temporary name and its rename can leave that
+// complete file under a "~pocherkon-<process>-" name, which the next save
+// in the folder removes. Messages:
 //   Cannot create file "<full path>". <system description>
 //   Stream write error
 WriteResult WriteReportFile(std::span<const std::string> lines, const std::filesystem::path &path);

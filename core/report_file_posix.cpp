@@ -5,30 +5,35 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <random>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
-// How a save keeps the old file:
-//  - Normally the report goes to a hidden temporary file in the same folder,
-//    is synced, and is renamed over the target: the old file stays whole
-//    until the new one is complete.
-//  - Where that is impossible (no temporary file can be made, the rename is
-//    refused) or wrong (the file has other hard links, or its owner could
-//    not be kept), the file is written in place: the space for the new text
-//    is reserved first, without touching the old bytes, and only then the
-//    text is written over the old one, synced and cut to its length. If the
-//    write still fails, the overwritten bytes are put back.
-//  - A target that is no regular file (a pipe, a device) is opened and
-//    written without ever blocking.
+// How a save is carried out once DecideSave has chosen the method:
+//  - Replace / Create: the report goes to an unnamed file in the target's
+//    folder (O_TMPFILE), is synced, and only then gets a name: a new file
+//    is linked straight to its name; an old one is replaced by linking the
+//    complete file to a temporary name and renaming that over it. Where the
+//    file system has no unnamed files, a named temporary file (mkostemp)
+//    takes its place. A process killed between the link and the rename
+//    leaves that complete temporary file; the next save in the folder
+//    removes such files of processes that are gone.
+//  - InPlace: the space for the new text is reserved first, without
+//    touching the old bytes, and only then the text is written over the old
+//    one, synced and cut to its length. If a write still fails, the
+//    overwritten bytes are put back from memory.
+//  - Device: opened and written without ever blocking for long.
+//  - The fallback: no temporary file could be made, or the rename is
+//    refused: an old file is written in place, a new one made directly.
 
 namespace pocherkon::detail {
 namespace fs = std::filesystem;
-
-InPlaceWriteFault gInPlaceWriteFault = nullptr;
 
 namespace {
 
@@ -169,15 +174,15 @@ WriteResult WriteToDevice(const fs::path &target, const std::string &shown,
 // The writes of one in-place save, where a test may make the device fail.
 class InPlaceFile {
 public:
-    explicit InPlaceFile(int fd) : fd_(fd) {}
+    InPlaceFile(int fd, const SaveOptions &options) : fd_(fd), fault_(options.inPlaceWriteFault) {}
 
     int fd() const { return fd_; }
 
     bool WriteAt(std::string_view bytes, off_t offset) {
         while (!bytes.empty()) {
             std::size_t size = bytes.size();
-            if (gInPlaceWriteFault) {
-                const long allowed = gInPlaceWriteFault(++writes_, size);
+            if (fault_) {
+                const long allowed = fault_(++writes_, size);
                 if (allowed < 0) {
                     errno = static_cast<int>(-allowed);
                     return false;
@@ -197,6 +202,7 @@ public:
 
 private:
     int fd_;
+    const std::function<long(int, std::size_t)> &fault_;
     int writes_ = 0;
 };
 
@@ -298,7 +304,8 @@ WriteResult Overwrite(InPlaceFile &file, off_t oldSize, bool readable, std::stri
 
 // Writes an existing regular file over without replacing it, so that its
 // hard links, owner and permissions stay.
-WriteResult WriteInPlace(const fs::path &target, const std::string &shown, std::string_view bytes) {
+WriteResult WriteInPlace(const fs::path &target, const std::string &shown, std::string_view bytes,
+                         const SaveOptions &options) {
     constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool readable = true;
     int fd = ::open(target.c_str(), O_RDWR | kFlags);
@@ -317,17 +324,163 @@ WriteResult WriteInPlace(const fs::path &target, const std::string &shown, std::
         guard.close();
         return WriteToDevice(target, shown, bytes);
     }
-    InPlaceFile file(fd);
+    InPlaceFile file(fd, options);
     WriteResult result = Overwrite(file, st.st_size, readable, bytes);
     if (!guard.close() && result.ok)
         return StreamWriteError();
     return result;
 }
 
+// ---- New files and replacing --------------------------------------------
+
+// "." + the target's name + "." + kTemporaryMark + process id + "-" + six
+// characters, the name cut (at a character boundary) as far as needed to
+// fit the folder's limit.
+std::string TemporaryName(const fs::path &folder, const std::string &name,
+                          std::string_view random) {
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    std::string tail = ".";
+    tail += kTemporaryMark;
+    tail += std::to_string(::getpid());
+    tail += '-';
+    tail += random;
+    const std::size_t decoration = 1 + tail.size();
+    const std::size_t room = static_cast<std::size_t>(limit) > decoration
+                                 ? static_cast<std::size_t>(limit) - decoration
+                                 : 0;
+    std::size_t keep = std::min(room, name.size());
+    while (keep > 0 && keep < name.size() &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    std::string temp = ".";
+    temp.append(name, 0, keep);
+    temp += tail;
+    return temp;
+}
+
+std::string RandomCharacters() {
+    static constexpr char kAlphabet[] =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    std::string text(6, '0');
+    for (char &c : text)
+        c = kAlphabet[pick(generator)];
+    return text;
+}
+
+// Temporary files of this program whose process is gone: a save killed
+// between naming its complete new file and renaming it. Only the saver's
+// own regular files are removed.
+void RemoveStaleTemporaries(const fs::path &folder) {
+    DIR *listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    const int dir = ::dirfd(listing);
+    while (const dirent *entry = ::readdir(listing)) {
+        const unsigned long owner = TemporaryOwner(entry->d_name);
+        if (owner == 0 || owner > static_cast<unsigned long>(INT_MAX) ||
+            owner == static_cast<unsigned long>(::getpid()))
+            continue;
+        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            Ignore(::unlinkat(dir, entry->d_name, 0));
+    }
+    ::closedir(listing);
+}
+
+// The new report before it has its name: an unnamed file in the folder
+// where the system has them, else a named temporary file.
+class NewFile {
+public:
+    NewFile(const fs::path &folder, const std::string &name) : folder_(folder), name_(name) {
+#ifdef O_TMPFILE
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            return;
+#endif
+        std::string path = (folder / TemporaryName(folder, name, "XXXXXX")).string();
+        fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd_ >= 0)
+            named_ = path;
+    }
+    ~NewFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!named_.empty())
+            ::unlink(named_.c_str());
+    }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    explicit operator bool() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Gives the complete file the target's name, replacing what is there
+    // when `replace`. A failed close can be the first report of a lost
+    // write (NFS); false with errno when the system refuses the name.
+    bool TakeName(const fs::path &target, bool replace, bool &closed) {
+        closed = true;
+        if (named_.empty() && !replace) {
+            if (!LinkTo(target))
+                return false;
+        } else {
+            if (named_.empty() && !NameInFolder())
+                return false;
+            if (::rename(named_.c_str(), target.c_str()) != 0)
+                return false;
+            named_.clear();
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        closed = ::close(fd) == 0;
+        return true;
+    }
+
+private:
+    bool LinkTo(const fs::path &name) const {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        // Without /proc, only a privileged process may link by descriptor.
+        return errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+    }
+
+    // A name in the folder for the rename: linking an unnamed file cannot
+    // replace an existing one.
+    bool NameInFolder() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path name = folder_ / TemporaryName(folder_, name_, RandomCharacters());
+            if (LinkTo(name)) {
+                named_ = name.string();
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    fs::path folder_;
+    std::string name_;
+    int fd_ = -1;
+    std::string named_; // a name to remove again unless it was renamed
+};
+
+mode_t CreationMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 // A new file where no temporary file can be made: created exclusively, and
 // removed again if it cannot be written whole.
-WriteResult CreateInPlace(const fs::path &target, const std::string &shown,
-                          std::string_view bytes) {
+WriteResult CreateDirect(const fs::path &target, const std::string &shown, std::string_view bytes) {
     Descriptor file(::open(target.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (!file)
@@ -340,123 +493,138 @@ WriteResult CreateInPlace(const fs::path &target, const std::string &shown,
     return {};
 }
 
-// ---- Replacing --------------------------------------------------------------
+// ---- Looking, deciding, doing -----------------------------------------------
 
-// "." + the target's name + "." + six random characters, the name cut
-// (at a character boundary) as far as needed to fit the folder's limit.
-std::string TemporaryName(const fs::path &folder, const std::string &name) {
-    long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    if (limit <= 0)
-        limit = NAME_MAX;
-    constexpr std::size_t kDecoration = 8; // "." + "." + "XXXXXX"
-    const std::size_t room = static_cast<std::size_t>(limit) > kDecoration
-                                 ? static_cast<std::size_t>(limit) - kDecoration
-                                 : 0;
-    std::size_t keep = std::min(room, name.size());
-    while (keep > 0 && keep < name.size() &&
-           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    std::string temp = ".";
-    temp.append(name, 0, keep);
-    temp += ".XXXXXX";
-    return temp;
-}
-
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const fs::path &target)
-        : path_((target.parent_path() /
-                 TemporaryName(target.parent_path(), target.filename().string()))
-                    .string()),
-          fd_(::mkostemp(path_.data(), O_CLOEXEC)), exists_(bool(fd_)) {}
-    ~TemporaryFile() { Discard(); }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
-
-    explicit operator bool() const { return bool(fd_); }
-    int fd() const { return fd_.get(); }
-    bool close() { return fd_.close(); }
-
-    void Discard() {
-        if (exists_)
-            ::unlink(path_.c_str());
-        exists_ = false;
-    }
-
-    // 0 on success, else the errno of the refused rename.
-    int RenameTo(const fs::path &target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0)
-            return errno;
-        exists_ = false;
-        return 0;
-    }
-
-private:
-    std::string path_;
-    Descriptor fd_;
-    bool exists_;
+struct Target {
+    fs::path path;     // the file itself, symbolic links followed
+    std::string shown; // the full path as the message shows it
+    struct stat st {};
+    TargetFacts facts;
+    int accessError = 0; // why the file may not be written
 };
 
-mode_t CreationMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+bool InGroup(gid_t group) {
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.end();
+}
+
+Target LookAt(const fs::path &full) {
+    Target t;
+    // Shown as the system would show a full path; the file itself is reached
+    // through the path as given, since ".." after a link is not lexical.
+    t.shown = full.lexically_normal().string();
+    t.path = ResolveLinks(full);
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(t.path, ec))) {
+        t.facts.kind = TargetKind::LinkLoop; // a chain that never ends
+        return t;
+    }
+    if (::stat(t.path.c_str(), &t.st) != 0) {
+        t.facts.kind = TargetKind::Missing;
+        return t;
+    }
+    if (S_ISDIR(t.st.st_mode)) {
+        t.facts.kind = TargetKind::Directory;
+        return t;
+    }
+    if (!S_ISREG(t.st.st_mode)) {
+        t.facts.kind = TargetKind::Device;
+        return t;
+    }
+    t.facts.kind = TargetKind::Regular;
+    t.facts.links = static_cast<unsigned>(t.st.st_nlink);
+    t.facts.writable = ::faccessat(AT_FDCWD, t.path.c_str(), W_OK, AT_EACCESS) == 0;
+    t.accessError = t.facts.writable ? 0 : errno;
+    // Giving a file away, or to a group one is not in, takes privilege.
+    t.facts.ownerKeepable =
+        ::geteuid() == 0 || (t.st.st_uid == ::geteuid() && InGroup(t.st.st_gid));
+    return t;
+}
+
+int RefusalError(Refusal refusal, const Target &target) {
+    switch (refusal) {
+    case Refusal::IsDirectory:
+        return EISDIR;
+    case Refusal::LinkLoop:
+        return ELOOP;
+    case Refusal::ReadOnly:
+        return target.accessError != 0 ? target.accessError : EACCES;
+    case Refusal::None:
+        break;
+    }
+    return EACCES;
+}
+
+// Replace or Create; nothing when the fallback is to be taken.
+std::optional<WriteResult> WriteNewFile(const Target &target, bool replace,
+                                        std::string_view bytes) {
+    const fs::path folder = target.path.parent_path();
+    RemoveStaleTemporaries(folder);
+    NewFile file(folder, target.path.filename().string());
+    if (!file)
+        return std::nullopt;
+    if (replace) {
+        // Owner first: a change of owner clears the set-id bits.
+        if (::fchown(file.fd(), target.st.st_uid, target.st.st_gid) != 0)
+            return std::nullopt;
+        Ignore(::fchmod(file.fd(), target.st.st_mode & 07777));
+    } else {
+        Ignore(::fchmod(file.fd(), CreationMode()));
+    }
+    if (!WriteAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
+        return StreamWriteError();
+    // A refused rename (a file mounted over, a folder that forbids renaming)
+    // leaves the old file as it was, and it may still be writable itself.
+    bool closed = true;
+    if (!file.TakeName(target.path, replace, closed))
+        return std::nullopt;
+    // The folder is not synced: the rename is atomic, so after a crash the
+    // folder shows the state before the save or after it, and syncing it
+    // would cost every save a second journal commit.
+    return closed ? WriteResult{} : StreamWriteError();
+}
+
+WriteResult Carry(Method method, const SavePlan &plan, const Target &target, std::string_view bytes,
+                  const SaveOptions &options, Method &used) {
+    used = method;
+    switch (method) {
+    case Method::Refuse:
+        return CannotCreateErrno(target.shown, RefusalError(plan.refusal, target));
+    case Method::Device:
+        return WriteToDevice(target.path, target.shown, bytes);
+    case Method::InPlace:
+        return WriteInPlace(target.path, target.shown, bytes, options);
+    case Method::CreateDirect:
+        return CreateDirect(target.path, target.shown, bytes);
+    case Method::Replace:
+    case Method::Create:
+        if (auto done = WriteNewFile(target, method == Method::Replace, bytes))
+            return *done;
+        return Carry(plan.fallback, plan, target, bytes, options, used);
+    }
+    return StreamWriteError();
 }
 
 } // namespace
 
-WriteResult WriteFile(const fs::path &full, std::string_view bytes) {
-    // Shown as the system would show a full path; the file itself is reached
-    // through the path as given, since ".." after a link is not lexical.
-    const std::string shown = full.lexically_normal().string();
-    const fs::path target = ResolveLinks(full);
-
-    // Still a link: a chain that never ends.
+WriteResult WriteFile(const fs::path &path, std::string_view bytes, const SaveOptions &options) {
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target, ec)))
-        return CannotCreateErrno(shown, ELOOP);
-
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
-        return WriteToDevice(target, shown, bytes);
-    // Replacing by rename would sidestep a read-only file's protection.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return CannotCreateErrno(shown, errno);
-    // A new file in its place would leave the other names with the old text.
-    if (exists && existing.st_nlink > 1)
-        return WriteInPlace(target, shown, bytes);
-
-    TemporaryFile temp(target);
-    if (!temp)
-        return exists ? WriteInPlace(target, shown, bytes) : CreateInPlace(target, shown, bytes);
-    if (exists) {
-        // Owner first: a change of owner clears the set-id bits.
-        if (::fchown(temp.fd(), existing.st_uid, existing.st_gid) != 0) {
-            temp.Discard(); // another user's file, or a group the saver is not in
-            return WriteInPlace(target, shown, bytes);
-        }
-        ::fchmod(temp.fd(), existing.st_mode & 07777);
-    } else {
-        ::fchmod(temp.fd(), CreationMode());
-    }
-
-    const bool written = WriteAll(temp.fd(), bytes) && ::fsync(temp.fd()) == 0;
-    if (!temp.close() || !written)
-        return StreamWriteError();
-    if (const int refused = temp.RenameTo(target); refused != 0) {
-        // A refused rename (a file mounted over, a folder that forbids
-        // renaming) leaves the old file as it was, and it may still be
-        // writable itself.
-        temp.Discard();
-        if (exists)
-            return WriteInPlace(target, shown, bytes);
-        return CannotCreateErrno(shown, refused);
-    }
-    // The folder is not synced: the rename is atomic, so after a crash the
-    // folder shows the state before the save or after it, and syncing it
-    // would cost every save a second journal commit.
-    return {};
+    fs::path full = fs::absolute(path, ec);
+    if (ec)
+        full = path;
+    const Target target = LookAt(full);
+    const SavePlan plan = DecideSave(target.facts);
+    Method used = plan.method;
+    WriteResult result = Carry(plan.method, plan, target, bytes, options, used);
+    if (options.methodUsed)
+        *options.methodUsed = used;
+    return result;
 }
 
 } // namespace pocherkon::detail

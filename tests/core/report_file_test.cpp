@@ -17,6 +17,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,8 +27,10 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pocherkon {
@@ -742,7 +747,7 @@ TEST_F(ReportFile, DeviceErrorAfterReservationEndsInStreamWriteError) {
     const struct {
         const char *name;
         std::string old;
-        detail::InPlaceWriteFault fault;
+        long (*fault)(int, std::size_t);
         std::string left;
     } cases[] = {
         {"fails once, half-way", previous,
@@ -768,9 +773,9 @@ TEST_F(ReportFile, DeviceErrorAfterReservationEndsInStreamWriteError) {
         fs::create_hard_link(path, other);
         const auto id = Identify(path);
 
-        detail::gInPlaceWriteFault = c.fault;
-        const WriteResult result = WriteReportFile(lines, path);
-        detail::gInPlaceWriteFault = nullptr;
+        detail::SaveOptions options;
+        options.inPlaceWriteFault = c.fault;
+        const WriteResult result = detail::WriteReportFile(lines, path, options);
 
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.message, "Stream write error");
@@ -779,6 +784,131 @@ TEST_F(ReportFile, DeviceErrorAfterReservationEndsInStreamWriteError) {
         EXPECT_EQ(Identify(path), id);
         EXPECT_EQ(Listing(dir), (std::set<std::string>{"other name.txt", "report.txt"}));
     }
+}
+
+// ---- Killed saves -------------------------------------------------------------
+
+// A child saves two reports in turn until it is killed at a random moment,
+// round after round. The file must always be one of the reports (or the
+// file before the first save) whole. The only other file a kill may leave
+// is the complete new report under its temporary name, when the kill falls
+// between naming it and the rename; the next save removes it.
+TEST_F(ReportFile, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
+    const fs::path path = dir / "Диагноз.txt";
+    TSelection other = DefaultSelection();
+    other.RG1 = -1;
+    other.B3 = true;
+    const ReportLines second = Report(other);
+    const std::string secondBytes = ExpectedBytes(second);
+    ASSERT_NE(bytes, secondBytes);
+    WriteBytes(path, previous);
+
+    // The random moments spread over about three saves on this machine now.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(WriteReportFile(i % 2 ? second : lines, path).ok);
+    const auto perSave =
+        std::max<std::int64_t>(50, std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                           .count() /
+                                       5);
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::int64_t> moment(0, 3 * perSave);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    constexpr int kRounds = 200;
+    int leftovers = 0;
+    std::set<std::string> seen, counted;
+    std::set<unsigned long> killed;
+    for (int round = 0; round < kRounds; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            if (::write(ready[1], "1", 1) != 1)
+                ::_exit(1);
+            for (unsigned i = 0;; ++i)
+                WriteReportFile(i % 2 ? second : lines, path);
+        }
+        ::close(ready[1]);
+        char started = 0;
+        ASSERT_EQ(::read(ready[0], &started, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+        killed.insert(static_cast<unsigned long>(pid));
+
+        const std::string now = ReadAll(path);
+        ASSERT_TRUE(now == bytes || now == secondBytes || now == previous)
+            << "round " << round << ": " << now.size() << " bytes";
+        seen.insert(now == bytes ? "first" : now == secondBytes ? "second" : "before");
+        for (const std::string &name : Listing(dir)) {
+            if (name == "Диагноз.txt")
+                continue;
+            // A leftover of a killed save, until a later save gets as far
+            // as removing it.
+            const unsigned long owner = detail::TemporaryOwner(name);
+            ASSERT_TRUE(killed.count(owner)) << "round " << round << ": " << name;
+            const std::string left = ReadAll(dir / name);
+            ASSERT_TRUE(left == bytes || left == secondBytes) << name;
+            if (counted.insert(name).second)
+                ++leftovers;
+        }
+    }
+    ASSERT_TRUE(WriteReportFile(lines, path).ok);
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"Диагноз.txt"});
+    // Most rounds are killed in mid-save, so both reports turn up.
+    EXPECT_TRUE(seen.count("first") && seen.count("second"));
+    RecordProperty("rounds", kRounds);
+    RecordProperty("leftovers", leftovers);
+    std::printf("kill loop: %d rounds, %d left a complete temporary file, %lld us per save\n",
+                kRounds, leftovers, static_cast<long long>(perSave));
+}
+
+// Temporary files whose process is gone are removed by the next save in
+// their folder; those of a live process, another user's and any other
+// file stay.
+TEST_F(ReportFile, NextSaveRemovesTemporaryFilesOfDeadProcesses) {
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(::getppid());
+    const std::set<std::string> kept = {
+        ".Диагноз.txt.~pocherkon-" + alive + "-a1b2c3",
+        ".Диагноз.txt.~pocherkon-" + dead + "-a1b2c",
+        "Диагноз.txt.~pocherkon-" + dead + "-a1b2c3",
+        "другой.txt",
+    };
+    const std::string foreign = ".чужой.txt.~pocherkon-" + dead + "-zzzzzz";
+    for (const auto &name : kept)
+        WriteBytes(dir / name, previous);
+    WriteBytes(dir / foreign, previous);
+    WriteBytes(dir / (".Диагноз.txt.~pocherkon-" + dead + "-a1b2c3"), bytes);
+    WriteBytes(dir / (".другой.txt.~pocherkon-" + dead + "-QQQQQQ"), bytes);
+    fs::create_directory(dir / (".папка.~pocherkon-" + dead + "-dir123"));
+    std::set<std::string> expected = kept;
+    expected.insert("Диагноз.txt");
+    expected.insert(".папка.~pocherkon-" + dead + "-dir123");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir / foreign).c_str(), kNobody, kNobody), 0);
+        expected.insert(foreign);
+    }
+
+    ASSERT_TRUE(WriteReportFile(lines, dir / "Диагноз.txt").ok);
+    EXPECT_EQ(ReadAll(dir / "Диагноз.txt"), bytes);
+    if (!root)
+        expected.erase(foreign); // the saver's own: removed as well
+    EXPECT_EQ(Listing(dir), expected);
 }
 
 TEST(ErrorText, FullStopIsAddedAfterCharactersThatSortAfterIt) {

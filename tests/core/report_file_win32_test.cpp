@@ -1,19 +1,28 @@
 #include "model.h"
 #include "report.h"
 #include "report_file.h"
+#include "report_file_detail.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <aclapi.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace pocherkon {
 namespace {
@@ -252,6 +261,497 @@ TEST_F(ReportFileWindows, DeviceIsWrittenDirectly) {
     EXPECT_TRUE(result.ok) << result.message;
     EXPECT_TRUE(Listing(dir).empty());
 }
+
+// ---- Paths as Windows means them ------------------------------------------
+
+// The same bytes the writer shows for a wide path: UTF-8, a lone surrogate
+// as U+FFFD.
+std::string Shown(const std::wstring &wide) {
+    std::string out;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const auto c = static_cast<char16_t>(wide[i]);
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() &&
+                          static_cast<char16_t>(wide[i + 1]) >= 0xDC00 &&
+                          static_cast<char16_t>(wide[i + 1]) <= 0xDFFF;
+        if (pair) {
+            out += Utf8Of(fs::path(wide.substr(i, 2)));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out += Utf8Of(fs::path(std::wstring(1, wide[i])));
+        }
+    }
+    return out;
+}
+
+std::set<std::wstring> WideListing(const fs::path &folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((folder.wstring() + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.insert(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path &folder) {
+        ::GetCurrentDirectoryW(MAX_PATH * 4, saved_);
+        ok_ = ::SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolder() { ::SetCurrentDirectoryW(saved_); }
+    bool ok() const { return ok_; }
+
+private:
+    wchar_t saved_[MAX_PATH * 4] = {};
+    bool ok_ = false;
+};
+
+// Every form of path is saved where Windows opens it, or refused with the
+// message naming it in full; a network path that cannot be reached never
+// becomes a file on the current drive.
+TEST_F(ReportFileWindows, PathsAreSavedWhereWindowsOpensThemOrRefused) {
+    const std::wstring here = dir.wstring();
+    const std::wstring drive = here.substr(0, 2); // "C:"
+    const std::wstring server = L"pocherkon-no-such-server";
+    const struct {
+        const char *name;
+        std::wstring path;
+        std::wstring savedAs; // in `dir`; empty when it must be refused
+        std::wstring shown;   // the full path in the refusal
+    } cases[] = {
+        {"extended-length", L"\\\\?\\" + here + L"\\\u0434\u043b\u0438\u043d\u043d\u044b\u0439.txt",
+         L"\u0434\u043b\u0438\u043d\u043d\u044b\u0439.txt", L""},
+        {"drive-relative", drive + L"\u0434\u0438\u0441\u043a.txt", L"\u0434\u0438\u0441\u043a.txt",
+         L""},
+        {"relative, up and back", L"..\\" + dir.filename().wstring() + L"\\up.txt", L"up.txt", L""},
+        {"forward slashes", here + L"/sub/../slash.txt", L"slash.txt", L""},
+        {"network share",
+         L"\\\\" + server + L"\\share\\\u0414\u0438\u0430\u0433\u043d\u043e\u0437.txt", L"",
+         L"\\\\" + server + L"\\share\\\u0414\u0438\u0430\u0433\u043d\u043e\u0437.txt"},
+        {"network share, slashes", L"//" + server + L"/share/x.txt", L"",
+         L"\\\\" + server + L"\\share\\x.txt"},
+        {"extended network share", L"\\\\?\\UNC\\" + server + L"\\share\\x.txt", L"",
+         L"\\\\?\\UNC\\" + server + L"\\share\\x.txt"},
+    };
+    const CurrentFolder inDir(dir);
+    ASSERT_TRUE(inDir.ok());
+    std::set<std::wstring> expected;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const WriteResult result = WriteReportFile(lines, fs::path(c.path));
+        if (c.savedAs.empty()) {
+            EXPECT_FALSE(result.ok);
+            const std::string start = "Cannot create file \"" + Shown(c.shown) + "\". ";
+            EXPECT_EQ(result.message.substr(0, start.size()), start);
+            EXPECT_GT(result.message.size(), start.size()); // with the system's reason
+        } else {
+            EXPECT_TRUE(result.ok) << result.message;
+            EXPECT_EQ(ReadAll(dir / c.savedAs), bytes);
+            expected.insert(c.savedAs);
+        }
+        EXPECT_EQ(WideListing(dir), expected);
+    }
+    // Not on the current drive, nor under the current folder.
+    EXPECT_EQ(::GetFileAttributesW((drive + L"\\" + server).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW((here + L"\\" + server).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A named pipe is a device: written to, never replaced.
+TEST_F(ReportFileWindows, NamedPipeIsWrittenTo) {
+    const std::wstring name =
+        L"\\\\.\\pipe\\pocherkon-test-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 65536, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    std::string received;
+    std::thread reader([&] {
+        ::ConnectNamedPipe(pipe, nullptr);
+        char buffer[4096];
+        DWORD got = 0;
+        while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            received.append(buffer, got);
+    });
+    const WriteResult result = WriteReportFile(lines, fs::path(name));
+    reader.join();
+    ::CloseHandle(pipe);
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(received, bytes);
+}
+
+// A name with a lone surrogate, which NTFS takes, is saved under exactly
+// that name or refused with the message showing U+FFFD; never an exception.
+TEST_F(ReportFileWindows, LoneSurrogatesAreSavedOrRefusedNeverThrown) {
+    const std::wstring names[] = {
+        std::wstring(L"a") + wchar_t(0xD800) + L"b.txt",
+        std::wstring(1, wchar_t(0xDC00)) + L".txt",
+        std::wstring(L"\u0434") + wchar_t(0xDBFF),
+        std::wstring(L"pair ") + wchar_t(0xD83D) + wchar_t(0xDE00) + L".txt",
+    };
+    std::set<std::wstring> expected;
+    for (const auto &name : names) {
+        SCOPED_TRACE(Shown(name));
+        const fs::path path = dir.wstring() + L"\\" + name;
+        WriteResult result;
+        EXPECT_NO_THROW(result = WriteReportFile(lines, path));
+        if (result.ok) {
+            expected.insert(name);
+            const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            std::string seen(bytes.size() + 16, '\0');
+            DWORD got = 0;
+            ::ReadFile(file, seen.data(), static_cast<DWORD>(seen.size()), &got, nullptr);
+            ::CloseHandle(file);
+            seen.resize(got);
+            EXPECT_EQ(seen, bytes);
+        } else {
+            const std::string start = "Cannot create file \"" + Shown(path.wstring()) + "\". ";
+            EXPECT_EQ(result.message.substr(0, start.size()), start);
+            EXPECT_NE(result.message.find("\xEF\xBF\xBD"), std::string::npos);
+        }
+        EXPECT_EQ(WideListing(dir), expected);
+    }
+}
+
+// ---- Keeping the old file ---------------------------------------------------
+
+std::uint64_t FileIndex(const fs::path &path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = file != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+    return ok ? (std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow) : 0;
+}
+
+// A reader that opens the file without delete sharing (as most editors and
+// viewers do) and lets go after a while: the save waits for it and
+// replaces the file whole; one that holds on longer than the save waits
+// gets the new text written in place.
+TEST_F(ReportFileWindows, ReaderHoldingTheFileIsWaitedForThenWrittenInPlace) {
+    const struct {
+        const char *name;
+        int holdMs;     // how long the reader keeps the file open
+        int patienceMs; // how long the save waits for it
+        detail::Method method;
+    } cases[] = {
+        {"lets go after 300 ms", 300, 5000, detail::Method::Replace},
+        {"holds on", 3000, 200, detail::Method::InPlace},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / P("Диагноз.txt");
+        WriteBytes(path, previous);
+        const std::uint64_t before = FileIndex(path);
+        const HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread reader([&] {
+            const HANDLE file =
+                ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+            ::SetEvent(opened);
+            ::WaitForSingleObject(release, static_cast<DWORD>(c.holdMs));
+            ::CloseHandle(file);
+        });
+        ASSERT_EQ(::WaitForSingleObject(opened, 60000), WAIT_OBJECT_0);
+        detail::Method used = detail::Method::Refuse;
+        detail::SaveOptions options;
+        options.sharingPatience = std::chrono::milliseconds(c.patienceMs);
+        options.methodUsed = &used;
+        const WriteResult result = detail::WriteReportFile(lines, path, options);
+        ::SetEvent(release);
+        reader.join();
+        ::CloseHandle(opened);
+        ::CloseHandle(release);
+
+        EXPECT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(used, c.method);
+        EXPECT_EQ(ReadAll(path), bytes);
+        EXPECT_EQ(FileIndex(path) != before, c.method == detail::Method::Replace);
+        EXPECT_EQ(Listing(dir), std::set<std::string>{"Диагноз.txt"});
+    }
+}
+
+// Where the disk fails while the file is written in place (a full disk
+// under a sparse reservation, a failing device), the bytes written over are
+// put back from memory; a device that refuses those writes too keeps what
+// reached it. A hard link makes the save go in place.
+TEST_F(ReportFileWindows, DeviceErrorInPlaceLeavesTheOldBytes) {
+    ASSERT_LT(bytes.size(), previous.size());
+    const std::size_t half = bytes.size() / 2;
+    const std::string shortOld = "\xEF\xF0\xE5\xE6\xED\xE8\xE9\r\n";
+    const struct {
+        const char *name;
+        std::string old;
+        long (*fault)(int, std::size_t);
+        std::string left;
+    } cases[] = {
+        {"fails once, half-way", previous,
+         [](int n, std::size_t size) -> long {
+             return n == 1 ? static_cast<long>(size / 2) : n == 2 ? -1 : static_cast<long>(size);
+         },
+         previous},
+        {"keeps failing from half-way", previous,
+         [](int n, std::size_t size) -> long { return n == 1 ? static_cast<long>(size / 2) : -1; },
+         bytes.substr(0, half) + previous.substr(half)},
+        {"no room past a shorter old file", shortOld, [](int, std::size_t) -> long { return -1; },
+         shortOld},
+        {"room past the old end, not over it", shortOld,
+         [](int n, std::size_t size) -> long { return n == 1 ? static_cast<long>(size) : -1; },
+         shortOld},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / P("Диагноз.txt");
+        const fs::path other = dir / P("копия.txt");
+        fs::remove(path);
+        fs::remove(other);
+        WriteBytes(path, c.old);
+        ASSERT_TRUE(::CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
+
+        detail::SaveOptions options;
+        options.inPlaceWriteFault = c.fault;
+        const WriteResult result = detail::WriteReportFile(lines, path, options);
+
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, "Stream write error");
+        EXPECT_EQ(ReadAll(path), c.left);
+        EXPECT_EQ(ReadAll(other), c.left);
+        EXPECT_EQ(Listing(dir), (std::set<std::string>{"Диагноз.txt", "копия.txt"}));
+    }
+}
+
+// A drive that is really full: a small file system that
+// tests/core/full_drive.sh maps to a drive letter. Written in place (a
+// second name), replaced, or new, the save ends in "Stream write error"
+// with the old file as it was and nothing else left on the drive. The test
+// exists only in runs given that drive, so that no other run lists it.
+class FullDrive : public ReportFileWindows {
+public:
+    explicit FullDrive(std::string drive) : drive_(std::move(drive)) {}
+    void TestBody() override;
+
+private:
+    std::string drive_;
+};
+
+const bool kFullDriveListed = [] {
+    const char *drive = std::getenv("POCHERKON_FULL_DRIVE");
+    if (!drive || !*drive)
+        return false;
+    const std::string letter = drive;
+    ::testing::RegisterTest("FullDrive", "KeepsTheOldFile", nullptr, nullptr, __FILE__, __LINE__,
+                            [letter]() -> FullDrive * { return new FullDrive(letter); });
+    return true;
+}();
+
+void FullDrive::TestBody() {
+    const fs::path folder =
+        fs::path(drive_ + "\\") / ("full-" + std::to_string(::GetCurrentProcessId()));
+    const std::string shortOld = "\xEF\xF0\xE5\xE6\xED\xE8\xE9\r\n";
+    // More than the page the old file already has.
+    ReportLines longer;
+    for (int i = 0; i < 3; ++i)
+        longer.insert(longer.end(), lines.begin(), lines.end());
+    ASSERT_GT(ExpectedBytes(longer).size(), 4096u);
+    const struct {
+        const char *name;
+        bool exists, linked;
+    } cases[] = {
+        {"in place, second name", true, true},
+        {"replaced", true, false},
+        {"new file", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder);
+        const fs::path path = folder / P("Диагноз.txt");
+        if (c.exists)
+            WriteBytes(path, shortOld);
+        if (c.linked) {
+            ASSERT_TRUE(::CreateHardLinkW((folder / L"second.txt").c_str(), path.c_str(), nullptr));
+        }
+        {
+            const fs::path filler = folder / L"filler";
+            const HANDLE file =
+                ::CreateFileW(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            const std::string block(1024, 'f');
+            DWORD written = 0;
+            for (std::size_t size : {block.size(), std::size_t{1}})
+                while (
+                    ::WriteFile(file, block.data(), static_cast<DWORD>(size), &written, nullptr) &&
+                    written == size) {
+                }
+            ::CloseHandle(file);
+        }
+        const std::set<std::string> before = Listing(folder);
+
+        const WriteResult result = WriteReportFile(longer, path);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, "Stream write error");
+        EXPECT_EQ(fs::exists(path), c.exists);
+        if (c.exists) {
+            EXPECT_EQ(ReadAll(path), shortOld);
+        }
+        EXPECT_EQ(Listing(folder), before);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+struct Dacl {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    explicit Dacl(const fs::path &path) {
+        ::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &dacl, nullptr, &descriptor);
+    }
+    ~Dacl() { ::LocalFree(descriptor); }
+    std::string Bytes() const {
+        if (!dacl)
+            return "<none>";
+        std::string out;
+        for (WORD i = 0; i < dacl->AceCount; ++i) {
+            void *ace = nullptr;
+            if (::GetAce(dacl, i, &ace))
+                out.append(static_cast<const char *>(ace),
+                           static_cast<const ACE_HEADER *>(ace)->AceSize);
+        }
+        return out;
+    }
+};
+
+// A file only its owner may read stays so: the replacement takes the old
+// access list, or where the file system cannot hold it exactly (Wine keeps
+// Unix modes), the file is written in place.
+TEST_F(ReportFileWindows, OwnerOnlyFileKeepsItsAccessList) {
+    const fs::path path = dir / P("личный.txt");
+    WriteBytes(path, previous);
+    {
+        const Dacl old(path);
+        ASSERT_NE(old.dacl, nullptr);
+        // Only the first entry (the owner's or the system's) is kept.
+        void *first = nullptr;
+        ASSERT_TRUE(::GetAce(old.dacl, 0, &first));
+        std::vector<unsigned char> buffer(1024);
+        auto *acl = reinterpret_cast<PACL>(buffer.data());
+        ASSERT_TRUE(::InitializeAcl(acl, static_cast<DWORD>(buffer.size()), ACL_REVISION));
+        ASSERT_TRUE(::AddAce(acl, ACL_REVISION, MAXDWORD, first,
+                             static_cast<const ACE_HEADER *>(first)->AceSize));
+        const auto *allowed = static_cast<const ACCESS_ALLOWED_ACE *>(first);
+        ASSERT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        ASSERT_EQ(
+            ::SetNamedSecurityInfoW(const_cast<wchar_t *>(path.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, acl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+    }
+    const std::string before = Dacl(path).Bytes();
+    const WriteResult result = WriteReportFile(lines, path);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(ReadAll(path), bytes);
+    EXPECT_EQ(Dacl(path).Bytes(), before);
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"личный.txt"});
+}
+
+// ---- Killed saves -------------------------------------------------------------
+
+// The saver runs in a program of its own that saves two reports in turn
+// until it is terminated at a random moment, round after round. The file
+// must always be one report (or the file before the first save) whole; the
+// only other file a kill may leave is the complete report under its
+// temporary name, when the kill falls between unmarking it for deletion and
+// the rename, and the next save removes that.
+// Not in the i686 build: here it runs under qemu, where every process start
+// takes seconds, so a hundred rounds would take many minutes.
+#if !defined(__i386__)
+TEST_F(ReportFileWindows, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
+    wchar_t self[MAX_PATH * 4];
+    ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH * 4), 0u);
+    const fs::path saver = fs::path(self).parent_path() / L"core_save_loop.exe";
+    ASSERT_TRUE(fs::exists(saver)) << Utf8Of(saver);
+    const fs::path path = dir / P("Диагноз.txt");
+    TSelection other = DefaultSelection();
+    other.RG1 = -1;
+    other.B3 = true;
+    const ReportLines second = ComposeReport(other, {2008, 3, 5, 3, 14, 7}, test::RussianNames());
+    const std::string secondBytes = ExpectedBytes(second);
+    WriteBytes(path, previous);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(WriteReportFile(i % 2 ? second : lines, path).ok);
+    const auto perSave =
+        std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                          .count() /
+                                      5);
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::int64_t> moment(0, 3 * perSave);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    constexpr int kRounds = 100;
+    int leftovers = 0;
+    std::set<std::string> seen, counted;
+    std::set<unsigned long> killed;
+    for (int round = 0; round < kRounds; ++round) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        const HANDLE started = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
+        ASSERT_NE(started, nullptr);
+        std::wstring command = L"\"" + saver.wstring() + L"\" \"" + path.wstring() + L"\" " +
+                               std::to_wstring(reinterpret_cast<std::uintptr_t>(started));
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     nullptr, &startup, &process));
+        const HANDLE waitFor[] = {started, process.hProcess};
+        const DWORD woke = ::WaitForMultipleObjects(2, waitFor, FALSE, 120000);
+        ASSERT_EQ(woke, WAIT_OBJECT_0) << "the saver did not start, round " << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        ASSERT_TRUE(::TerminateProcess(process.hProcess, 9));
+        ASSERT_EQ(::WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+        killed.insert(process.dwProcessId);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        ::CloseHandle(started);
+
+        const std::string now = ReadAll(path);
+        ASSERT_TRUE(now == bytes || now == secondBytes || now == previous)
+            << "round " << round << ": " << now.size() << " bytes";
+        seen.insert(now == bytes ? "first" : now == secondBytes ? "second" : "before");
+        for (const std::string &name : Listing(dir)) {
+            if (name == "Диагноз.txt")
+                continue;
+            const unsigned long owner = detail::TemporaryOwner(name);
+            ASSERT_TRUE(killed.count(owner)) << "round " << round << ": " << name;
+            const std::string left = ReadAll(dir / P(name));
+            ASSERT_TRUE(left == bytes || left == secondBytes) << name;
+            if (counted.insert(name).second)
+                ++leftovers;
+        }
+    }
+    ASSERT_TRUE(WriteReportFile(lines, path).ok);
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"Диагноз.txt"});
+    EXPECT_TRUE(seen.count("first") && seen.count("second"));
+    std::printf("kill loop: %d rounds, %d left a complete temporary file, %lld ms per save\n",
+                kRounds, leftovers, static_cast<long long>(perSave));
+}
+#endif
 
 } // namespace
 } // namespace pocherkon

@@ -1,0 +1,56 @@
+#pragma once
+
+// Which way a report is saved, decided from what is known about the target
+// before anything is written. Pure: no file is touched here.
+
+#include <string_view>
+
+namespace pocherkon::detail {
+
+enum class TargetKind {
+    Missing,   // nothing by that name (yet): a new file
+    Regular,   // a file on a disk
+    Directory, // a folder
+    Device,    // a pipe, a console, a printer, /dev/null...
+    LinkLoop,  // symbolic links that never end in a file
+};
+
+struct TargetFacts {
+    TargetKind kind = TargetKind::Missing;
+    unsigned links = 1;        // names of a regular file (hard links)
+    bool writable = true;      // the saver may write the file itself
+    bool ownerKeepable = true; // a new file can take the old one's owner, group and access list
+};
+
+enum class Method {
+    Replace,      // a complete new file takes the old one's name in one step
+    Create,       // a complete new file is given the name, which is still free
+    CreateDirect, // the new file is made under its name and written there
+    InPlace,      // the old file is written over, its room reserved first
+    Device,       // written to as it is, never waiting for ever
+    Refuse,       // "Cannot create file", nothing is touched
+};
+
+enum class Refusal {
+    None,
+    IsDirectory,
+    ReadOnly,
+    LinkLoop,
+};
+
+struct SavePlan {
+    Method method = Method::Refuse;
+    // Taken when no temporary file can be made, or the system refuses to let
+    // it take the name (a mount point, a folder that forbids renaming, on
+    // Windows a reader that still holds the file after a short wait).
+    Method fallback = Method::Refuse;
+    Refusal refusal = Refusal::None;
+
+    bool operator==(const SavePlan &) const = default;
+};
+
+SavePlan DecideSave(const TargetFacts &facts);
+
+std::string_view MethodName(Method method);
+
+} // namespace pocherkon::detail
