@@ -3,6 +3,7 @@
 #include "report.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -57,14 +58,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    // True once the window, framed, stands where it belongs.
-    bool KeepOnMainWindowScreen();
+    // Where the outer top-left corner of the window in the given frame
+    // goes when it is wanted at `wanted`: on the main window's screen, whole.
+    QPoint OnMainWindowScreen(QPoint wanted, const QMargins &frame) const;
 
-    // Where the window's outer top-left corner is meant to be at the next
-    // showing, before it is kept on the screen: first its first place, then
-    // where the user left it; and where its inside was when it was hidden.
-    QPoint wanted_;
-    QPoint hiddenAt_;
     QPointer<QWidget> lastFocus_;
 };
 
