@@ -21,11 +21,11 @@ fi
 shot="$PWD/build/screenshots/main-window.png"
 rm -f "$shot"
 echo "run: no display; running under Xvfb"
-# shellcheck source=scripts/lib/xsession.sh
+# shellcheck source=SCRIPTDIR/scripts/lib/xsession.sh
 source scripts/lib/xsession.sh
 pid=
 trap '[[ -n "$pid" ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; xs_stop' EXIT
-xs_start
+xs_start --size 1280x1024
 "$program" &
 pid=$!
 window=$(xs_wait_window '^Почеркон$')

@@ -14,7 +14,7 @@
 # Usage: scripts/package_check.sh [BUILD_DIR]      (default: build/default)
 set -euo pipefail
 export LC_ALL=C.UTF-8
-# shellcheck source=lib/xsession.sh
+# shellcheck source=SCRIPTDIR/lib/xsession.sh
 source "$(dirname "$0")/lib/xsession.sh"
 
 build=$(realpath "${1:-$(dirname "$0")/../build/default}")
@@ -175,7 +175,7 @@ mkdir -p "$work/home"
 mkdir -m 700 "$work/run"
 shot=$build/screenshots/package-main-window.png
 rm -f "$shot"
-xs_start
+xs_start --size 1280x1024
 HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb /usr/bin/pocherkon >"$work/app.log" 2>&1 &
 pid=$!
 if window=$(xs_wait_window '^Почеркон$'); then

@@ -23,7 +23,7 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8
 root=$(realpath "$(dirname "$0")/..")
-# shellcheck source=lib/xsession.sh
+# shellcheck source=SCRIPTDIR/lib/xsession.sh
 source "$root/scripts/lib/xsession.sh"
 
 mode=${1:-}
@@ -96,6 +96,7 @@ check_contents() {
     grep -E '"(ProductName|ProductVersion|CompanyName)"' "$out/setup-version.txt" | sed 's/^ */  /'
     # Its payload, apart from NSIS's own plug-ins.
     7zz x -y -o"$out/setup" "$setup" >/dev/null || fail "7-Zip cannot unpack the installer"
+    # shellcheck disable=SC2016 # NSIS's own folder name
     entries=$(cd "$out/setup" && find . -type f ! -path './$PLUGINSDIR/*' | sort | tr '\n' ' ')
     [[ "$entries" == "./pocherkon.exe ./uninstall.exe " ]] || fail "installer payload: $entries"
 

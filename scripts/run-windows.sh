@@ -20,7 +20,7 @@ fi
 shot="$PWD/build/win64/screenshots/main-window-run.png"
 rm -f "$shot"
 echo "run: no display; running under Xvfb with openbox"
-# shellcheck source=lib/xsession.sh
+# shellcheck source=SCRIPTDIR/lib/xsession.sh
 source scripts/lib/xsession.sh
 pid=
 trap '[[ -n "$pid" ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; xs_stop' EXIT

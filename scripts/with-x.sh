@@ -4,7 +4,7 @@
 #   with-x.sh [--size WxH] [--wm] COMMAND [ARGS...]
 # The screen is 1280x1024 unless --size says otherwise.
 set -euo pipefail
-# shellcheck source=lib/xsession.sh
+# shellcheck source=SCRIPTDIR/lib/xsession.sh
 source "$(dirname "$0")/lib/xsession.sh"
 
 options=()

@@ -4,7 +4,7 @@
 # exact title "Почеркон".
 #   e2e_start.sh [WINE-RUN-COMMAND...] PROGRAM
 set -euo pipefail
-# shellcheck source=../scripts/lib/xsession.sh
+# shellcheck source=SCRIPTDIR/../scripts/lib/xsession.sh
 source "$(dirname "$0")/../scripts/lib/xsession.sh"
 
 "$@" &

@@ -67,7 +67,8 @@ xs_start() { # [--size WxH] [--wm]
         sed 's/^/  Xvfb: /' "$_xs_dir/xvfb.log" >&2
         return 1
     fi
-    export DISPLAY=":$(cat "$_xs_dir/display")"
+    DISPLAY=":$(cat "$_xs_dir/display")"
+    export DISPLAY
     ((wm)) || return 0
 
     openbox --sm-disable >"$_xs_dir/openbox.log" 2>&1 </dev/null &
@@ -144,7 +145,7 @@ _xs_capture() { # WINDOW FRAME OUT
 # still being drawn changes from one capture to the next; a blinking caret
 # repeats itself). --frame takes the window manager's frame along.
 xs_screenshot() { # WINDOW|root FILE [--frame]
-    local window=$1 file=$2 frame= n=0 last=-1 end i dir status
+    local window=$1 file=$2 frame="" n=0 last=-1 end i dir status
     [[ "${3:-}" == --frame ]] && frame=1
     dir=$(mktemp -d "${TMPDIR:-/tmp}/xshot.XXXXXX")
     end=$((SECONDS + XS_LIMIT))

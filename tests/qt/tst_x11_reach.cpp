@@ -234,6 +234,14 @@ void X11ReachTest::windowsWholeOnTheScreenAndTransient() {
     QVERIFY(seen.minimisedTogether);
     QVERIFY(seen.restoredTogether);
 
+    // Shown again, the report window opens where it was left, frame and
+    // all: nothing shifts it by its title bar from one showing to the next.
+    QRect again;
+    script.then(ShowAndLook([&](QDialog &dialog) { again = FrameOnScreen(dialog.winId()); }));
+    form.N7->trigger();
+    QCOMPARE(script.pending(), std::size_t{0});
+    QCOMPARE(again, seen.frame);
+
     // A box over the main window.
     WId aboutTransientFor = 0;
     QRect aboutFrame;
