@@ -25,7 +25,10 @@ source scripts/lib/xsession.sh
 pid=
 trap '[[ -n "$pid" ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; xs_stop' EXIT
 xs_start --wm
-"${wine[@]}" "$program" &
+# Into a file: Wine's server outlives the program by minutes and would
+# hold on to a pipe this script's output goes to.
+log=$PWD/build/win64/run.log
+"${wine[@]}" "$program" >"$log" 2>&1 &
 pid=$!
 window=$(xs_wait_window '^Почеркон$')
 xs_screenshot "$window" "$shot" --frame
