@@ -19,18 +19,16 @@ if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
 fi
 
 shot="$PWD/build/screenshots/main-window.png"
-mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
 echo "run: no display; running under Xvfb"
-# shellcheck disable=SC2016 # expanded by the inner shell
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    set -euo pipefail
-    "$1" &
-    pid=$!
-    trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true" EXIT
-    window=$(LC_ALL=C.UTF-8 timeout 30 xdotool search --sync --onlyvisible --name "^Почеркон\$" | head -n 1)
-    sleep 1 # let it finish drawing
-    import -window "$window" "$2"
-    echo "run: main window \"$(LC_ALL=C.UTF-8 xdotool getwindowname "$window")\" is up; stopping it"
-' run "$program" "$shot"
+# shellcheck source=SCRIPTDIR/scripts/lib/xsession.sh
+source scripts/lib/xsession.sh
+pid=
+trap '[[ -n "$pid" ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; xs_stop' EXIT
+xs_start --size 1280x1024
+"$program" &
+pid=$!
+window=$(xs_wait_window '^Почеркон$')
+xs_screenshot "$window" "$shot"
+echo "run: main window \"$(xs_window_title "$window")\" is up; stopping it"
 echo "run: screenshot of the main window: $shot"

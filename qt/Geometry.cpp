@@ -1,6 +1,5 @@
 #include "Geometry.h"
 
-#include <QBasicTimer>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -8,29 +7,31 @@
 namespace pocherkon {
 namespace {
 
-const QString kWatchName = QStringLiteral("FrameWatch");
+const QString kArrivalName = QStringLiteral("FrameArrival");
 
-// Keeps a window placed while the window manager frames it: at the
-// window's events, and a few times a second, as the frame may come without
-// anything reaching the window afterwards, and a place asked for before the
-// window was shown may have been lost on the way.
-class PlaceWatch : public QObject {
+// Waits, through the window's own events, for the window manager's frame:
+// its size is known only once the window is framed, after Qt has asked for
+// the window to be shown. Then places the window once more if the frame
+// differs from the guess, and goes.
+class FrameArrival : public QObject {
 public:
-    PlaceWatch(QWidget &window, std::function<bool()> place)
-        : QObject(&window), window_(window), place_(std::move(place)) {
-        setObjectName(kWatchName);
-        timer_.start(50, this);
+    FrameArrival(QWidget &window, QMargins guess, std::function<QPoint(const QMargins &)> place)
+        : QObject(&window), window_(window), guess_(guess), place_(std::move(place)) {
+        setObjectName(kArrivalName);
         window_.installEventFilter(this);
     }
 
     bool eventFilter(QObject *, QEvent *event) override {
         switch (event->type()) {
-        case QEvent::Paint:
+        case QEvent::Hide:
+            Stop();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Paint:
         case QEvent::WindowActivate:
-            // Once the event under way is through.
-            QMetaObject::invokeMethod(this, &PlaceWatch::Check, Qt::QueuedConnection);
+            Check();
             break;
         default:
             break;
@@ -38,43 +39,26 @@ public:
         return false;
     }
 
-protected:
-    void timerEvent(QTimerEvent *) override {
-        // Given up after a few seconds.
-        if (++ticks_ > 100 || !window_.isVisible()) {
-            Stop();
-            return;
-        }
-        Check();
-    }
-
 private:
     void Check() {
-        if (done_ || !window_.isVisible() || window_.isMinimized())
+        const QMargins frame = FrameMargins(window_);
+        if (frame.isNull())
             return;
-        // Settled once it has stayed in place for half a second: a window
-        // manager may still move it as it takes the window on.
-        stable_ = place_() ? stable_ + 1 : 0;
-        if (stable_ >= 10)
-            Stop();
+        // Placed again where the guess was wrong.
+        if (frame != guess_)
+            MoveFrameTo(window_, place_(frame), frame);
+        Stop();
     }
 
     void Stop() {
-        if (done_)
-            return;
-        done_ = true;
-        timer_.stop();
-        window_.removeEventFilter(this);
         setObjectName(QString());
+        window_.removeEventFilter(this);
         deleteLater();
     }
 
     QWidget &window_;
-    std::function<bool()> place_;
-    QBasicTimer timer_;
-    int ticks_ = 0;
-    int stable_ = 0;
-    bool done_ = false;
+    QMargins guess_;
+    std::function<QPoint(const QMargins &)> place_;
 };
 
 } // namespace
@@ -86,26 +70,33 @@ QMargins FrameMargins(const QWidget &window) {
     return handle ? handle->frameMargins() : QMargins();
 }
 
-bool MoveOuter(QWidget &window, QPoint outer, const QMargins &frame) {
-    // A window's geometry is that of its inside, wherever the frame is.
-    const QRect inside(outer + QPoint(frame.left(), frame.top()), window.size());
-    // Where a shown window really is, as the window system says.
-    const QWindow *handle = window.windowHandle();
-    const QPoint actual = handle && window.isVisible() ? handle->mapToGlobal(QPoint(0, 0))
-                                                       : window.geometry().topLeft();
-    if (inside == window.geometry() && inside.topLeft() == actual)
-        return true;
-    // Qt skips a move to where it believes the window is already.
-    if (inside == window.geometry())
-        window.setGeometry(inside.translated(1, 0));
-    window.setGeometry(inside);
-    return false;
+void MoveFrameTo(QWidget &window, QPoint outer, const QMargins &frame) {
+    if (!frame.isNull()) {
+        // With a frame to go by, the inside is placed: Qt then sets the frame
+        // round it at its true size in the screen's pixels, where the
+        // margins, scaled one by one, may each be a pixel off.
+        const QRect inside(outer + QPoint(frame.left(), frame.top()), window.size());
+        if (inside != window.geometry())
+            window.setGeometry(inside);
+        return;
+    }
+    // Before the native window exists, a top-level widget's move() is taken
+    // to include the frame, and the native window is made so; after, the
+    // native window is told so itself.
+    QWindow *handle = window.windowHandle();
+    if (handle && handle->handle())
+        handle->setFramePosition(outer);
+    else
+        window.move(outer);
 }
 
-void KeepPlacedWhileFramed(QWidget &window, std::function<bool()> place) {
-    if (window.findChild<QObject *>(kWatchName, Qt::FindDirectChildrenOnly))
-        return;
-    new PlaceWatch(window, std::move(place));
+void PlaceFramed(QWidget &window, const QMargins &guess,
+                 std::function<QPoint(const QMargins &)> place) {
+    MoveFrameTo(window, place(guess), guess);
+    for (QObject *earlier :
+         window.findChildren<QObject *>(kArrivalName, Qt::FindDirectChildrenOnly))
+        delete earlier;
+    new FrameArrival(window, guess, std::move(place));
 }
 
 } // namespace pocherkon

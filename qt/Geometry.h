@@ -27,14 +27,17 @@ inline Size FromQSize(const QSize &size) { return {size.width(), size.height()};
 // borders); none while it is not known, before the window is first framed.
 QMargins FrameMargins(const QWidget &window);
 
-// Moves a window so that the outer top-left corner of its frame, as given,
-// lands at `outer`. True when it was there already.
-bool MoveOuter(QWidget &window, QPoint outer, const QMargins &frame);
+// Puts the outer top-left corner of a window's frame at `outer`, the frame
+// being `frame`. While no frame is known (none given), the window system is
+// told that the position includes the frame, so the window manager puts
+// the frame there, whatever its size.
+void MoveFrameTo(QWidget &window, QPoint outer, const QMargins &frame);
 
-// A window manager puts its frame round a window only after Qt has asked
-// for it to be shown. For a few seconds after a window is shown, `place`
-// is called again and again until it says the window, framed, is where it
-// belongs.
-void KeepPlacedWhileFramed(QWidget &window, std::function<bool()> place);
+// Places a window that is about to be shown. `place` gives the outer
+// top-left corner for a window in the given frame: it is asked now, with
+// `guess` for a frame not known yet, and once more when the window manager
+// has framed the window, should that frame differ from the guess.
+void PlaceFramed(QWidget &window, const QMargins &guess,
+                 std::function<QPoint(const QMargins &)> place);
 
 } // namespace pocherkon

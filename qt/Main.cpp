@@ -217,32 +217,26 @@ void TForm1::changeEvent(QEvent *event) {
             Qt::QueuedConnection);
 }
 
-// Placed before the window system first shows it.
+// Placed before the window system first shows it; later showings keep the
+// place the user left it at.
 void TForm1::setVisible(bool visible) {
-    const bool first = visible && !placed_;
-    if (first) {
+    if (visible && !placed_) {
         placed_ = true;
-        PlaceFirst();
+        PlaceFramed(*this, QMargins(), [this](const QMargins &frame) { return FirstPlace(frame); });
     }
     QMainWindow::setVisible(visible);
-    // Once a window manager's frame is known, the place is worked out again
-    // with it.
-    if (first)
-        KeepPlacedWhileFramed(*this, [this] { return PlaceFirst(); });
 }
 
 // Centred on the whole desktop (all screens together), and kept inside the
 // free part (without panels) of the screen it lands on.
-bool TForm1::PlaceFirst() {
-    const QMargins frame = FrameMargins(*this);
+QPoint TForm1::FirstPlace(const QMargins &frame) const {
     const Rect desktop = FromQRect(screen()->virtualGeometry());
     const Size outer = FromQSize(size().grownBy(frame));
     const Point centred = CentreOnDesktop(desktop, outer);
     QScreen *under = QGuiApplication::screenAt(QPoint(desktop.left + centred.x + outer.width / 2,
                                                       desktop.top + centred.y + outer.height / 2));
     const Rect area = FromQRect((under ? under : screen())->availableGeometry());
-    const bool there = MoveOuter(*this, ToQPoint(PlaceMainWindow(desktop, area, outer)), frame);
-    return there && !frame.isNull();
+    return ToQPoint(PlaceMainWindow(desktop, area, outer));
 }
 
 void TForm1::N2Click() { Apply(DefaultSelection()); }

@@ -3,6 +3,8 @@
 #include "selection.h"
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QPoint>
 
 #include <functional>
 
@@ -80,8 +82,9 @@ protected:
 private:
     void CreateMenu();
     void CreateControls();
-    // True once the window, framed, stands at its first place.
-    bool PlaceFirst();
+    // Where the outer top-left corner of the window in the given frame
+    // first goes.
+    QPoint FirstPlace(const QMargins &frame) const;
 
     bool placed_ = false;
 };

@@ -161,9 +161,8 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFont(FormFont());
     setFixedSize(ToQSize(kForm2ClientSize));
+    // The outer corner, frame included, as for every placing of the window.
     move(ToQPoint(kForm2FirstPosition));
-    wanted_ = ToQPoint(kForm2FirstPosition);
-    hiddenAt_ = geometry().topLeft();
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setGeometry(ToQRect(kMemo1Place.rect));
@@ -239,6 +238,13 @@ void TForm2::keyPressEvent(QKeyEvent *event) {
 // Placed and tied to the main window before the window system shows it.
 void TForm2::setVisible(bool visible) {
     if (visible && !isVisible()) {
+        // Where the user left it, or where it was moved while hidden: the
+        // position of a window includes its frame. Before the window is
+        // framed, the main window's frame is the best guess.
+        const QPoint wanted = pos();
+        PlaceFramed(
+            *this, Form1 ? FrameMargins(*Form1) : QMargins(),
+            [this, wanted](const QMargins &frame) { return OnMainWindowScreen(wanted, frame); });
         winId(); // the native window, for the ties below
         // Tied to the main window it blocks: the window manager keeps it
         // above that window and minimises and restores the two together.
@@ -246,18 +252,8 @@ void TForm2::setVisible(bool visible) {
         if (Form1 && Form1->isVisible() && Form1->windowHandle() && windowHandle() &&
             windowHandle()->transientParent() != Form1->windowHandle())
             windowHandle()->setTransientParent(Form1->windowHandle());
-        // Where the user left it, unless it was moved while hidden.
-        if (geometry().topLeft() != hiddenAt_) {
-            const QMargins frame = FrameMargins(*this);
-            wanted_ = geometry().topLeft() - QPoint(frame.left(), frame.top());
-        }
-        KeepOnMainWindowScreen();
     }
     QDialog::setVisible(visible);
-    // Once the window manager's frame is known, the place is worked out
-    // again with it.
-    if (visible)
-        KeepPlacedWhileFramed(*this, [this] { return KeepOnMainWindowScreen(); });
 }
 
 void TForm2::showEvent(QShowEvent *event) {
@@ -270,9 +266,6 @@ void TForm2::showEvent(QShowEvent *event) {
 
 void TForm2::hideEvent(QHideEvent *event) {
     lastFocus_ = focusWidget();
-    const QMargins frame = FrameMargins(*this);
-    wanted_ = geometry().topLeft() - QPoint(frame.left(), frame.top());
-    hiddenAt_ = geometry().topLeft();
     QDialog::hideEvent(event);
 }
 
@@ -281,24 +274,16 @@ void TForm2::hideEvent(QHideEvent *event) {
 // screen's top-left corner; where it would not fit in the screen's free
 // area (without panels) it moves left and up just enough, its title bar
 // and buttons first on a screen too small for all of it.
-bool TForm2::KeepOnMainWindowScreen() {
-    if (!Form1)
-        return true;
+QPoint TForm2::OnMainWindowScreen(QPoint wanted, const QMargins &frame) const {
+    if (!Form1 || !Form1->screen())
+        return wanted;
     QScreen *target = Form1->screen();
-    if (!target)
-        return true;
-    QScreen *current = QGuiApplication::screenAt(wanted_);
+    QScreen *current = QGuiApplication::screenAt(wanted);
     if (!current)
         current = target;
-    QMargins frame = FrameMargins(*this);
-    const bool framed = !frame.isNull();
-    // Not framed yet: the main window's frame is the best guess.
-    if (!framed)
-        frame = FrameMargins(*Form1);
-    const Point place = MoveToMonitor(FromQRect(current->geometry()), FromQRect(target->geometry()),
-                                      FromQRect(target->availableGeometry()), FromQPoint(wanted_),
-                                      FromQSize(size().grownBy(frame)));
-    return MoveOuter(*this, ToQPoint(place), frame) && framed;
+    return ToQPoint(MoveToMonitor(FromQRect(current->geometry()), FromQRect(target->geometry()),
+                                  FromQRect(target->availableGeometry()), FromQPoint(wanted),
+                                  FromQSize(size().grownBy(frame))));
 }
 
 } // namespace pocherkon

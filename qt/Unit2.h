@@ -3,6 +3,7 @@
 #include "report.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -83,14 +84,10 @@ protected:
 private:
     void CreateCommands();
 
-    // True once the window, framed, stands where it belongs.
-    bool KeepOnMainWindowScreen();
+    // Where the outer top-left corner of the window in the given frame
+    // goes when it is wanted at `wanted`: on the main window's screen, whole.
+    QPoint OnMainWindowScreen(QPoint wanted, const QMargins &frame) const;
 
-    // Where the window's outer top-left corner is meant to be at the next
-    // showing, before it is kept on the screen: first its first place, then
-    // where the user left it; and where its inside was when it was hidden.
-    QPoint wanted_;
-    QPoint hiddenAt_;
     QPointer<QWidget> lastFocus_;
     std::unique_ptr<QPrinter> printer_;
 };

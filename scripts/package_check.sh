@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured and built build directory and
-# checks it as a user would meet it:
+# Checks the Debian package made from a build directory (by the CTest
+# fixture package.cpack_deb, into BUILD_DIR/packages) as a user would meet it:
 #   1. every shared library the program links is declared in Depends, and
 #      every library it pulls in comes with the declared packages;
 #   2. the package installs (apt-get, as root or through sudo);
 #   3. the installed /usr/bin/pocherkon starts under Xvfb and shows its main
-#      window "Почеркон";
+#      window "Почеркон" (screenshot: BUILD_DIR/screenshots/package-main-window.png);
 #   4. every file the running program has mapped (libraries, Qt plugins, Qt's
 #      translation, fonts) belongs to a package the declared dependencies
 #      bring in, and each runtime-only dependency is really used.
-# The package is removed again at the end, also after a failure.
+# The package is removed again at the end, also after a failure. Without
+# root, or sudo that asks no password, the check is skipped (status 77).
 # Usage: scripts/package_check.sh [BUILD_DIR]      (default: build/default)
 set -euo pipefail
 export LC_ALL=C.UTF-8
+# shellcheck source=SCRIPTDIR/lib/xsession.sh
+source "$(dirname "$0")/lib/xsession.sh"
 
 build=$(realpath "${1:-$(dirname "$0")/../build/default}")
-window_timeout=20
 # Loaded at run time rather than linked, so dpkg-shlibdeps cannot see them.
 runtime_only=(qt6-translations-l10n fonts-liberation)
 # Qt's X11 plugin opens libXcursor (which brings libXrender) by itself when it
@@ -23,13 +25,24 @@ runtime_only=(qt6-translations-l10n fonts-liberation)
 optional=(libxcursor1 libxrender1)
 
 sudo=()
-((EUID == 0)) || sudo=(sudo)
+if ((EUID != 0)); then
+    sudo -n true 2>/dev/null || { echo "package_check: installing needs root or sudo without a password"; exit 77; }
+    sudo=(sudo -n)
+fi
+# Another user of the package database (on a shared machine) is waited for.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
 work=$(mktemp -d)
 installed=0
+pid=
 cleanup() {
+    if [[ -n "$pid" ]]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    xs_stop
     if ((installed)); then
         echo "=== package: removing pocherkon"
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q pocherkon >/dev/null ||
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" remove -y -q pocherkon >/dev/null ||
             echo "package_check: could not remove pocherkon" >&2
     fi
     rm -rf "$work"
@@ -68,12 +81,10 @@ owners() {
     done
 }
 
-echo "=== package: cpack -G DEB in $build"
 [[ -x "$build/pocherkon" ]] || { echo "package_check: $build/pocherkon not built" >&2; exit 1; }
-rm -f "$build"/pocherkon_*.deb
-(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
-debs=("$build"/pocherkon_*.deb)
+debs=("$build"/packages/pocherkon_*.deb)
 deb=${debs[0]}
+[[ -f "$deb" ]] || { echo "package_check: no package in $build/packages (made by: ctest -L package)" >&2; exit 1; }
 dpkg-deb -I "$deb"
 
 # Declared dependencies: every alternative of every entry, without versions.
@@ -150,63 +161,54 @@ done < <(owners "${all[@]}")
 echo "=== package: installing $(basename "$deb")"
 export DEBIAN_FRONTEND=noninteractive
 installed=1
-if ! "${sudo[@]}" apt-get install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1; then
+if ! "${sudo[@]}" "${apt[@]}" install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1; then
     # A fresh machine may not have package lists yet.
-    "${sudo[@]}" apt-get update -q >/dev/null
-    "${sudo[@]}" apt-get install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+    "${sudo[@]}" "${apt[@]}" update -q >/dev/null
+    "${sudo[@]}" "${apt[@]}" install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log" >&2; exit 1; }
 fi
 dpkg -L pocherkon | grep -E '^/usr/(bin|share/(applications|metainfo|icons/hicolor/[^/]+/apps))/[^/]+$'
 
 echo "=== package: starting /usr/bin/pocherkon under Xvfb"
-# The inner script records the program's mapped files once its window shows,
-# then ends it (there is no window manager to close it politely).
-cat >"$work/run.sh" <<'EOF'
-set -u
-work=$1 timeout=$2
-/usr/bin/pocherkon >"$work/app.log" 2>&1 &
-pid=$!
-if ! timeout "$timeout" xdotool search --sync --onlyvisible --name '^Почеркон$' >"$work/windows"; then
-    echo "no visible window named Почеркон within $timeout s" >"$work/result"
-    kill "$pid" 2>/dev/null
-    exit 1
-fi
-sleep 1
-if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the program ended right after showing its window" >"$work/result"
-    exit 1
-fi
-awk '$6 ~ /^\// { print $6 }' "/proc/$pid/maps" | sort -u >"$work/maps"
-window=$(head -1 "$work/windows")
-xdotool getwindowname "$window" >"$work/title"
-xprop -id "$window" WM_CLASS >"$work/wm_class"
-kill -TERM "$pid"
-wait "$pid" 2>/dev/null
-echo ok >"$work/result"
-EOF
 # A private home keeps caches and settings of this run out of the user's.
 mkdir -p "$work/home"
 mkdir -m 700 "$work/run"
-HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/run.sh" "$work" "$window_timeout" ||
-    true
-result=$(cat "$work/result" 2>/dev/null || echo "the Xvfb run did not complete")
-if [[ "$result" == ok ]]; then
-    echo "  main window shown: \"$(cat "$work/title")\""
-    # Desktops on X11 tie the window to its menu entry (name, icon) through
-    # the WM_CLASS instance name.
-    desktop=$(dpkg -L pocherkon | grep -m1 '^/usr/share/applications/.*\.desktop$')
-    wm_class=$(sed -n 's/^WM_CLASS(STRING) = "\([^"]*\)".*/\1/p' "$work/wm_class")
-    startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
-    if [[ -n "$wm_class" && "$wm_class" == "$startup_class" ]]; then
-        echo "  WM_CLASS instance \"$wm_class\" = StartupWMClass of $desktop"
+shot=$build/screenshots/package-main-window.png
+rm -f "$shot"
+xs_start --size 1280x1024
+HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb /usr/bin/pocherkon >"$work/app.log" 2>&1 &
+pid=$!
+if window=$(xs_wait_window '^Почеркон$'); then
+    # Once it has drawn itself the program must still be running; what it
+    # has mapped by then is what a user's start needs.
+    xs_screenshot "$window" "$shot" || fail "no screenshot of the main window"
+    if kill -0 "$pid" 2>/dev/null; then
+        awk '$6 ~ /^\// { print $6 }' "/proc/$pid/maps" | sort -u >"$work/maps"
+        echo "  main window shown: \"$(xs_window_title "$window")\"; screenshot: $shot"
+        # Desktops on X11 tie the window to its menu entry (name, icon)
+        # through the WM_CLASS instance name.
+        desktop=$(dpkg -L pocherkon | grep -m1 '^/usr/share/applications/.*\.desktop$')
+        wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "\([^"]*\)".*/\1/p')
+        startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+        if [[ -n "$wm_class" && "$wm_class" == "$startup_class" ]]; then
+            echo "  WM_CLASS instance \"$wm_class\" = StartupWMClass of $desktop"
+        else
+            fail "window WM_CLASS instance \"$wm_class\" differs from StartupWMClass \"$startup_class\" of $desktop"
+        fi
     else
-        fail "window WM_CLASS instance \"$wm_class\" differs from StartupWMClass \"$startup_class\" of $desktop"
+        fail "the program ended right after showing its window"
     fi
 else
-    fail "$result"
+    fail "no visible window named Почеркон"
+fi
+if [[ ! -s "$work/maps" ]]; then
     sed 's/^/  program: /' "$work/app.log" >&2 || true
 fi
+# Ended as there is no window manager to close it politely.
+kill -TERM "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+pid=
+xs_stop
 
 if [[ -s "$work/maps" ]]; then
     echo "=== package: files the running program uses"

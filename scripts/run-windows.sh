@@ -18,20 +18,19 @@ if [[ -n "${DISPLAY:-}" ]]; then
 fi
 
 shot="$PWD/build/win64/screenshots/main-window-run.png"
-mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
-echo "run: no display; running under Xvfb"
-# shellcheck disable=SC2016 # expanded by the inner shell
-xvfb-run -a -s "-screen 0 1280x1024x24" tests/win32/x_session.sh bash -c '
-    set -euo pipefail
-    shot="$1"
-    shift
-    "$@" &
-    pid=$!
-    trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true" EXIT
-    window=$(LC_ALL=C.UTF-8 timeout 60 xdotool search --sync --onlyvisible --name "^Почеркон\$" | head -n 1)
-    sleep 1 # let it finish drawing
-    import -window "$window" -frame "$shot"
-    echo "run: main window \"$(LC_ALL=C.UTF-8 xdotool getwindowname "$window")\" is up; stopping it"
-' run "$shot" "${wine[@]}" "$program"
+echo "run: no display; running under Xvfb with openbox"
+# shellcheck source=SCRIPTDIR/lib/xsession.sh
+source scripts/lib/xsession.sh
+pid=
+trap '[[ -n "$pid" ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; xs_stop' EXIT
+xs_start --wm
+# Into a file: Wine's server outlives the program by minutes and would
+# hold on to a pipe this script's output goes to.
+log=$PWD/build/win64/run.log
+"${wine[@]}" "$program" >"$log" 2>&1 &
+pid=$!
+window=$(xs_wait_window '^Почеркон$')
+xs_screenshot "$window" "$shot" --frame
+echo "run: main window \"$(xs_window_title "$window")\" is up; stopping it"
 echo "run: screenshot of the main window: $shot"

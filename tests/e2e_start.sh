@@ -4,24 +4,21 @@
 # exact title "Почеркон".
 #   e2e_start.sh [WINE-RUN-COMMAND...] PROGRAM
 set -euo pipefail
-# xdotool reads titles through the C library's locale.
-export LC_ALL=C.UTF-8
+# shellcheck source=SCRIPTDIR/../scripts/lib/xsession.sh
+source "$(dirname "$0")/../scripts/lib/xsession.sh"
 
 "$@" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Почеркон$' | head -n 1) || {
-    echo "no main window within 60 s" >&2
-    exit 1
-}
-title=$(xdotool getwindowname "$window")
+window=$(xs_wait_window '^Почеркон$') || exit 1
+title=$(xs_window_title "$window")
 if [[ "$title" != "Почеркон" ]]; then
     echo "main window title: '$title'" >&2
     exit 1
 fi
 # Only the main window shows at start: the report window stays hidden.
-if xdotool search --onlyvisible --name 'Врачебное заключение' >/dev/null; then
+if ! xs_no_window 'Врачебное заключение'; then
     echo "the report window is visible at start" >&2
     exit 1
 fi

@@ -25,10 +25,14 @@ using pocherkon::test::Forms;
 
 namespace {
 
+// Every wait's limit: ample for a loaded machine, where the window manager
+// and the X server share the processors with much else.
+constexpr int kLimit = 120000;
+
 QString Run(const QString &program, const QStringList &arguments) {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+    if (!process.waitForFinished(kLimit) || process.exitCode() != 0)
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -89,13 +93,22 @@ QString Describe(const QRect &r) {
 
 // Waits until the window is shown, framed by the window manager and placed.
 bool WaitFramed(QWidget &window) {
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowExposed(&window, kLimit))
         return false;
     const bool framed =
-        QTest::qWaitFor([&] { return !FrameOnScreen(window.winId()).isEmpty(); }, 5000);
+        QTest::qWaitFor([&] { return !FrameOnScreen(window.winId()).isEmpty(); }, kLimit);
     QApplication::sync();
-    QTest::qWait(400); // a correction of the place, if any, lands
-    return framed;
+    QTest::qWait(400); // a correction of the place, if any, is asked for
+    // and the server shows the window where the application last put it.
+    const qreal scale = window.devicePixelRatioF();
+    const bool placed = QTest::qWaitFor(
+        [&] {
+            const QPoint there = ClientOnScreen(window.winId()).topLeft();
+            const QPoint meant = (QPointF(window.geometry().topLeft()) * scale).toPoint();
+            return qAbs(there.x() - meant.x()) <= 1 && qAbs(there.y() - meant.y()) <= 1;
+        },
+        kLimit);
+    return framed && placed;
 }
 
 // Runs the dialog for real; `look` runs once it is up and framed, then the
@@ -107,7 +120,7 @@ DialogScript::Step ShowAndLook(std::function<void(QDialog &)> look) {
                 look(dialog);
             dialog.done(QDialog::Rejected);
         });
-        QTimer::singleShot(60000, &dialog, [&dialog] { dialog.done(-1); }); // never hang
+        QTimer::singleShot(5 * kLimit, &dialog, [&dialog] { dialog.done(-1); }); // never hang
         return dialog.exec();
     };
 }
@@ -196,11 +209,11 @@ void X11ReachTest::windowsWholeOnTheScreenAndTransient() {
 
         // Minimised with the main window, and restored with it.
         Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), Id(report.winId())});
-        seen.minimisedTogether =
-            QTest::qWaitFor([&] { return Iconic(report.winId()) && Iconic(Form1->winId()); }, 5000);
+        seen.minimisedTogether = QTest::qWaitFor(
+            [&] { return Iconic(report.winId()) && Iconic(Form1->winId()); }, kLimit);
         Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), Id(report.winId())});
         seen.restoredTogether = QTest::qWaitFor(
-            [&] { return !Iconic(report.winId()) && !Iconic(Form1->winId()); }, 5000);
+            [&] { return !Iconic(report.winId()) && !Iconic(Form1->winId()); }, kLimit);
     }));
     form.N7->trigger();
     QCOMPARE(script.pending(), std::size_t{0});
@@ -233,6 +246,14 @@ void X11ReachTest::windowsWholeOnTheScreenAndTransient() {
     QVERIFY2(root.contains(seen.errorFrame), qPrintable(Describe(seen.errorFrame)));
     QVERIFY(seen.minimisedTogether);
     QVERIFY(seen.restoredTogether);
+
+    // Shown again, the report window opens where it was left, frame and
+    // all: nothing shifts it by its title bar from one showing to the next.
+    QRect again;
+    script.then(ShowAndLook([&](QDialog &dialog) { again = FrameOnScreen(dialog.winId()); }));
+    form.N7->trigger();
+    QCOMPARE(script.pending(), std::size_t{0});
+    QCOMPARE(again, seen.frame);
 
     // A box over the main window.
     WId aboutTransientFor = 0;

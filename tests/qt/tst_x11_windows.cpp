@@ -25,10 +25,14 @@ using pocherkon::test::Forms;
 
 namespace {
 
+// Every wait's limit: ample for a loaded machine, where the window manager
+// and the X server share the processors with much else.
+constexpr int kLimit = 120000;
+
 QString Run(const QString &program, const QStringList &arguments) {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+    if (!process.waitForFinished(kLimit) || process.exitCode() != 0)
         return QStringLiteral("<%1 failed: %2>")
             .arg(program, QString::fromLocal8Bit(process.readAllStandardError()));
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -117,7 +121,7 @@ void X11WindowsTest::titlesAndScreenshots() {
     selection.B1 = selection.B2 = selection.B3 = selection.B4 = true;
     form.Apply(selection);
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, kLimit));
     Settle();
     QCOMPARE(ServerTitle(form), QStringLiteral("Почеркон"));
     const QString mainShot = Screenshot(form, QStringLiteral("main-window%1.png").arg(suffix));
@@ -128,14 +132,14 @@ void X11WindowsTest::titlesAndScreenshots() {
     QString reportShot;
     script.then([&](QDialog &dialog) {
         QTimer::singleShot(0, &dialog, [&] {
-            if (QTest::qWaitForWindowExposed(&dialog)) {
+            if (QTest::qWaitForWindowExposed(&dialog, kLimit)) {
                 Settle();
                 reportTitle = ServerTitle(dialog);
                 reportShot = Screenshot(dialog, QStringLiteral("report-window%1.png").arg(suffix));
             }
             dialog.close();
         });
-        QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-1); }); // never hang
+        QTimer::singleShot(5 * kLimit, &dialog, [&dialog] { dialog.done(-1); }); // never hang
         return dialog.exec();
     });
     form.N7->trigger();
@@ -151,7 +155,7 @@ void X11WindowsTest::informationBoxScreenshots() {
     Forms forms;
     TForm1 &form = *Form1;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, kLimit));
 
     struct Shot {
         QString title;
@@ -160,14 +164,14 @@ void X11WindowsTest::informationBoxScreenshots() {
     const auto photograph = [](Shot *shot, const QString &name) {
         return [shot, name](QDialog &dialog) {
             QTimer::singleShot(0, &dialog, [&dialog, shot, name] {
-                if (QTest::qWaitForWindowExposed(&dialog)) {
+                if (QTest::qWaitForWindowExposed(&dialog, kLimit)) {
                     Settle();
                     shot->title = ServerTitle(dialog);
                     shot->file = Screenshot(dialog, name);
                 }
                 dialog.close();
             });
-            QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-1); }); // never hang
+            QTimer::singleShot(5 * kLimit, &dialog, [&dialog] { dialog.done(-1); }); // never hang
             return dialog.exec();
         };
     };

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs a command on an X server of its own (Xvfb), optionally with its
+# windows managed and framed by openbox, and stops the server afterwards:
+#   with-x.sh [--size WxH] [--wm] COMMAND [ARGS...]
+# The screen is 1280x1024 unless --size says otherwise.
+set -euo pipefail
+# shellcheck source=SCRIPTDIR/lib/xsession.sh
+source "$(dirname "$0")/lib/xsession.sh"
+
+options=()
+while (($#)); do
+    case $1 in
+    --size) options+=("$1" "$2"); shift ;;
+    --size=* | --wm) options+=("$1") ;;
+    --) shift; break ;;
+    *) break ;;
+    esac
+    shift
+done
+(($#)) || { echo "usage: with-x.sh [--size WxH] [--wm] COMMAND [ARGS...]" >&2; exit 2; }
+
+# The command's output goes through a file: processes it leaves behind
+# (Wine's services outlive the program that started them) would otherwise
+# hold the caller's pipe open until they end.
+output=$(mktemp)
+trap 'xs_stop; rm -f "$output"' EXIT
+xs_start "${options[@]}"
+"$@" >"$output" 2>&1 </dev/null &
+command=$!
+# A test's time limit ends this script with a signal: the command and the
+# server go with it.
+trap 'kill "$command" 2>/dev/null; wait "$command"; cat "$output"; exit 143' TERM INT
+status=0
+wait "$command" || status=$?
+cat "$output"
+exit "$status"
