@@ -182,6 +182,9 @@ TForm2::TForm2(HWND owner) {
     Application::SetMessageFilter(Handle, [this](MSG &msg) { return FilterMessage(msg); });
 }
 
+// Here, where the commands' class is complete.
+TForm2::~TForm2() = default;
+
 SIZE TForm2::ClientSize(UINT dpi) const {
     const Size client = ScaledSize(kForm2ClientSize, dpi);
     return {client.width, client.height};

@@ -46,6 +46,7 @@ public:
     // Owned by `owner`, the main window: it stays above it, and is hidden
     // and shown with it.
     explicit TForm2(HWND owner = nullptr);
+    ~TForm2() override;
 
     HWND Memo1 = nullptr;
     HWND Button1 = nullptr; // "Закрыть"
