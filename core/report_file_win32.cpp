@@ -636,7 +636,13 @@ std::optional<WriteResult> WriteNewFile(const Target &target, bool replace, std:
         DeleteLeftover(file.get());
         return std::nullopt;
     }
-    return file.Close() ? WriteResult{} : StreamWriteError();
+    if (!file.Close())
+        return StreamWriteError();
+    // Should a file system have kept the mark all the same, the report went
+    // with the handle: it is then written under its name directly.
+    if (::GetFileAttributesW(target.path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return CreateDirect(target, bytes);
+    return WriteResult{};
 }
 
 WriteResult Carry(Method method, const SavePlan &plan, const Target &target, std::string_view bytes,

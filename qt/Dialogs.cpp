@@ -61,7 +61,7 @@ int RunBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, cons
         QGuiApplication::clipboard()->setText(copied);
     });
     WidenForCaption(box);
-    return exec(box);
+    return Run(box);
 }
 
 } // namespace
@@ -83,32 +83,32 @@ int TitleBarWidth(const QString &caption) {
     return metrics.horizontalAdvance(caption) + 4 * square + 2 * 8;
 }
 
-int exec(QDialog &dialog) {
+int Run(QDialog &dialog) {
     if (const Runner &runner = CurrentRunner())
         return runner(dialog);
     return dialog.exec();
 }
 
-Runner setRunner(Runner runner) {
+Runner SetRunner(Runner runner) {
     Runner previous = std::move(CurrentRunner());
     CurrentRunner() = std::move(runner);
     return previous;
 }
 
-void showInformation(QWidget *parent, const QString &caption, const QString &text) {
+void ShowInformation(QWidget *parent, const QString &caption, const QString &text) {
     RunBox(parent, QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
 }
 
-void showError(QWidget *parent, const QString &message) {
+void ShowError(QWidget *parent, const QString &message) {
     RunBox(parent, QMessageBox::Critical, ToQString(ApplicationTitle),
            ToQString(DefaultErrorText(ToUtf8(message))), QMessageBox::Ok);
 }
 
-void showWarning(QWidget *parent, const QString &text) {
+void ShowWarning(QWidget *parent, const QString &text) {
     RunBox(parent, QMessageBox::Warning, ToQString(ApplicationTitle), text, QMessageBox::Ok);
 }
 
-bool askYesNo(QWidget *parent, const QString &text) {
+bool AskYesNo(QWidget *parent, const QString &text) {
     return RunBox(parent, QMessageBox::Question, ToQString(ApplicationTitle), text,
                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

@@ -12,24 +12,24 @@ namespace pocherkon::Dialogs {
 
 // Every modal window of the application (message boxes, the Save dialog,
 // the report window) is built and configured by the caller and then run
-// through exec(). Normally that is QDialog::exec(); a test installs a runner
+// through Run(). Normally that is QDialog::exec(); a test installs a runner
 // that inspects the real, configured object and returns the answer a user
 // would have given (a QMessageBox::StandardButton, QDialog::Accepted or
 // QDialog::Rejected), without entering a modal event loop.
 using Runner = std::function<int(QDialog &)>;
 
-int exec(QDialog &dialog);
+int Run(QDialog &dialog);
 
 // Installs a runner; an empty one restores QDialog::exec(). Returns the
 // runner that was installed before.
-Runner setRunner(Runner runner);
+Runner SetRunner(Runner runner);
 
 // Installs a runner for the lifetime of the object, then puts back the
 // previous one.
 class ScopedRunner {
 public:
-    explicit ScopedRunner(Runner runner) : previous_(setRunner(std::move(runner))) {}
-    ~ScopedRunner() { setRunner(std::move(previous_)); }
+    explicit ScopedRunner(Runner runner) : previous_(SetRunner(std::move(runner))) {}
+    ~ScopedRunner() { SetRunner(std::move(previous_)); }
     ScopedRunner(const ScopedRunner &) = delete;
     ScopedRunner &operator=(const ScopedRunner &) = delete;
 
@@ -50,18 +50,18 @@ int TitleBarWidth(const QString &caption);
 // spaces kept, selectable with the mouse), a single OK button, no icon.
 // Like every box below, it belongs to `parent`, the window it blocks (the
 // active one when none is given).
-void showInformation(QWidget *parent, const QString &caption, const QString &text);
+void ShowInformation(QWidget *parent, const QString &caption, const QString &text);
 
 // The application's default error report: captioned with the application
 // title, the error icon, a single OK, and the message with a full stop added
 // where the error texts get one.
-void showError(QWidget *parent, const QString &message);
+void ShowError(QWidget *parent, const QString &message);
 
 // A warning with a single OK, captioned with the application title.
-void showWarning(QWidget *parent, const QString &text);
+void ShowWarning(QWidget *parent, const QString &text);
 
 // A question with "Yes" and "No", captioned with the application title; true
 // for "Yes".
-bool askYesNo(QWidget *parent, const QString &text);
+bool AskYesNo(QWidget *parent, const QString &text);
 
 } // namespace pocherkon::Dialogs

@@ -10,7 +10,7 @@ namespace pocherkon::Guidance {
 namespace {
 
 void Show(QWidget *parent, const MessageText &message) {
-    Dialogs::showInformation(parent, ToQString(message.caption),
+    Dialogs::ShowInformation(parent, ToQString(message.caption),
                              JoinLines({message.lines.begin(), message.lines.end()}));
 }
 

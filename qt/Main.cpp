@@ -264,7 +264,7 @@ void TForm1::N7Click() {
         Form2->Memo1->appendPlainText(ToQString(line));
     // The report opens at its title rather than at its last line.
     Form2->Memo1->moveCursor(QTextCursor::Start);
-    Dialogs::exec(*Form2);
+    Dialogs::Run(*Form2);
 }
 
 void TForm1::N8Click() { Guidance::ShowNeeded(this); }

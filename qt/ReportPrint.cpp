@@ -136,11 +136,11 @@ void RunPrintCommand(QWidget *parent, const ReportLines &lines, QPrinter &printe
                       QAbstractPrintDialog::PrintCollateCopies |
                       QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(1, static_cast<int>(LayOutForPrinter(lines, printer, family).pages.size()));
-    if (Dialogs::exec(dialog) != QDialog::Accepted)
+    if (Dialogs::Run(dialog) != QDialog::Accepted)
         return;
     const QString reason = PrintReport(lines, printer, family);
     if (!reason.isEmpty())
-        Dialogs::showError(parent, ToQString(kPrintFailedMessage).arg(reason));
+        Dialogs::ShowError(parent, ToQString(kPrintFailedMessage).arg(reason));
 }
 
 } // namespace pocherkon

@@ -98,7 +98,7 @@ public:
     void accept() override {
         const QString typed = TypedName(*this);
         if (typed.contains(u'"')) {
-            Dialogs::showWarning(this, ToQString(kQuoteInNameWarning).arg(typed));
+            Dialogs::ShowWarning(this, ToQString(kQuoteInNameWarning).arg(typed));
             return;
         }
         QFileDialog::accept();
@@ -122,7 +122,7 @@ bool TSaveDialog::Execute(QWidget *parent) {
     dialog.setDefaultSuffix(ToQString(kReportDefaultExtension));
     dialog.selectFile(FileName);
 
-    while (Dialogs::exec(dialog) == QDialog::Accepted) {
+    while (Dialogs::Run(dialog) == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty())
             return false;
@@ -133,17 +133,17 @@ bool TSaveDialog::Execute(QWidget *parent) {
         if (!IsTheTypedName(file, typed, dialog.defaultSuffix())) {
             const auto warning =
                 typed.contains(u'"') ? kQuoteInNameWarning : kUnreadableNameWarning;
-            Dialogs::showWarning(parent, ToQString(warning).arg(typed));
+            Dialogs::ShowWarning(parent, ToQString(warning).arg(typed));
             continue;
         }
         const QString folder = QDir::toNativeSeparators(file.absolutePath());
         if (!QFileInfo(file.absolutePath()).isDir()) {
-            Dialogs::showWarning(parent, ToQString(kMissingFolderWarning).arg(folder));
+            Dialogs::ShowWarning(parent, ToQString(kMissingFolderWarning).arg(folder));
             continue;
         }
         const QString path = QDir::toNativeSeparators(file.absoluteFilePath());
         // A dangling link counts as missing: the file it names is created.
-        if (!file.exists() && !Dialogs::askYesNo(parent, ToQString(kCreateFilePrompt).arg(path)))
+        if (!file.exists() && !Dialogs::AskYesNo(parent, ToQString(kCreateFilePrompt).arg(path)))
             continue;
         FileName = file.absoluteFilePath();
         return true;
@@ -213,7 +213,7 @@ void TForm2::Button2Click() {
         return;
     const WriteResult result = WriteReportFile(Lines(), ToPath(SaveDialog1.FileName));
     if (!result)
-        Dialogs::showError(this, ToQString(result.message));
+        Dialogs::ShowError(this, ToQString(result.message));
 }
 
 void TForm2::keyPressEvent(QKeyEvent *event) {

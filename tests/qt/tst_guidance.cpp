@@ -171,7 +171,7 @@ private slots:
         BoxSeen seen;
         script.thenBox(&seen, QMessageBox::Ok);
         const QString text = QStringLiteral("\"<b>кавычки</b>\"\n   отступ");
-        Dialogs::showInformation(Form1, QStringLiteral("Заголовок"), text);
+        Dialogs::ShowInformation(Form1, QStringLiteral("Заголовок"), text);
         QCOMPARE(seen.title, QStringLiteral("Заголовок"));
         QCOMPARE(seen.text, text);
         QCOMPARE(seen.icon, QMessageBox::NoIcon);
@@ -208,7 +208,7 @@ private slots:
              {forms.form1->N5, forms.form1->N8, forms.form1->N4, forms.form1->N3})
             command->trigger();
         // The narrow error box of a failed write, under the short title.
-        Dialogs::showError(Form2, QStringLiteral("Stream write error"));
+        Dialogs::ShowError(Form2, QStringLiteral("Stream write error"));
         QCOMPARE(seen.size(), 15);
         for (const Seen &box : seen) {
             const int needed = title.horizontalAdvance(box.caption) + 3 * title.height();

@@ -205,7 +205,7 @@ void X11ReachTest::windowsWholeOnTheScreenAndTransient() {
             seen.errorTransientFor = TransientFor(box.winId());
             seen.errorFrame = FrameOnScreen(box.winId());
         }));
-        Dialogs::showError(&report, QStringLiteral("Stream write error"));
+        Dialogs::ShowError(&report, QStringLiteral("Stream write error"));
 
         // Minimised with the main window, and restored with it.
         Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), Id(report.winId())});
