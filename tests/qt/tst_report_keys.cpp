@@ -10,6 +10,7 @@
 
 #include "captions.h"
 #include "report.h"
+#include "sample_report.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -28,20 +29,7 @@ using pocherkon::test::Forms;
 namespace {
 
 ReportLines SampleReport() {
-    TSelection selection = DefaultSelection();
-    selection.B2 = true;
-    LocalDateTime when;
-    when.year = 2008;
-    when.month = 3;
-    when.day = 5;
-    when.dayOfWeek = 3;
-    when.hour = 14;
-    when.minute = 7;
-    DateNames names;
-    names.weekdays[3] = "среда";
-    names.months[2] = "Март";
-    names.timeSeparator.emplace(1, ':');
-    return ComposeReport(selection, when, names);
+    return test::SampleReport(test::WithMarks(false, true, false, false));
 }
 
 // A key as the window system delivers it to the active window.

@@ -12,6 +12,7 @@
 #include "config.h"
 #include "report.h"
 #include "report_pages.h"
+#include "sample_report.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,20 +37,7 @@ using pocherkon::test::Forms;
 namespace {
 
 ReportLines Report(bool allMarks) {
-    TSelection selection = DefaultSelection();
-    selection.B1 = selection.B2 = selection.B3 = selection.B4 = allMarks;
-    LocalDateTime when;
-    when.year = 2008;
-    when.month = 3;
-    when.day = 5;
-    when.dayOfWeek = 3;
-    when.hour = 14;
-    when.minute = 7;
-    DateNames names;
-    names.weekdays[3] = "среда";
-    names.months[2] = "Март";
-    names.timeSeparator.emplace(1, ':');
-    return ComposeReport(selection, when, names);
+    return test::SampleReport(test::WithMarks(allMarks, allMarks, allMarks, allMarks));
 }
 
 void ShowInMemo(const ReportLines &lines) {

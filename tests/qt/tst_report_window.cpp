@@ -6,6 +6,7 @@
 #include "captions.h"
 #include "report.h"
 #include "report_file.h"
+#include "sample_report.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -28,22 +29,7 @@ using pocherkon::test::Forms;
 namespace {
 
 ReportLines SampleReport() {
-    TSelection selection = DefaultSelection();
-    selection.B1 = true;
-    LocalDateTime when;
-    when.year = 2008;
-    when.month = 3;
-    when.day = 5;
-    when.dayOfWeek = 3;
-    when.hour = 14;
-    when.minute = 7;
-    DateNames names;
-    names.weekdays[3] = "среда";
-    names.months[2] = "Март";
-    // Built in place: assigning the literal trips a false -Wrestrict in
-    // GCC 12 at -O3.
-    names.timeSeparator.emplace(1, ':');
-    return ComposeReport(selection, when, names);
+    return test::SampleReport(test::WithMarks(true, false, false, false));
 }
 
 void ShowInMemo(const ReportLines &lines) {
