@@ -97,9 +97,19 @@ bool WaitFramed(QWidget &window) {
         return false;
     const bool framed =
         QTest::qWaitFor([&] { return !FrameOnScreen(window.winId()).isEmpty(); }, kLimit);
-    QApplication::sync();
-    QTest::qWait(400); // a correction of the place, if any, is asked for
-    // and the server shows the window where the application last put it.
+    // Qt knows the frame, and the window's watcher for it (placing it once
+    // more where the frame differs from the guess) has done its work; then
+    // the server shows the window where the application last put it.
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            QApplication::sync();
+            return !FrameMargins(window).isNull() &&
+                   window
+                       .findChildren<QObject *>(QStringLiteral("FrameArrival"),
+                                                Qt::FindDirectChildrenOnly)
+                       .isEmpty();
+        },
+        kLimit);
     const qreal scale = window.devicePixelRatioF();
     const bool placed = QTest::qWaitFor(
         [&] {
@@ -108,7 +118,7 @@ bool WaitFramed(QWidget &window) {
             return qAbs(there.x() - meant.x()) <= 1 && qAbs(there.y() - meant.y()) <= 1;
         },
         kLimit);
-    return framed && placed;
+    return framed && settled && placed;
 }
 
 // Runs the dialog for real; `look` runs once it is up and framed, then the

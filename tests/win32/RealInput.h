@@ -2,8 +2,7 @@
 
 // Real input for the window tests: keys through SendInput (the system's
 // input queue, as a keyboard would), window-manager actions through xdotool
-// on the test's X server, and a chain of steps that each wait for their
-// condition inside whatever message loop is running.
+// on the test's X server.
 
 #include "WinTestSupport.h"
 
@@ -11,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <string>
 
@@ -102,81 +100,9 @@ inline bool XClickAt(POINT point) {
                      std::to_string(point.y) + " click 1");
 }
 
-// Steps run one after the other from timers, so inside any modal loop: each
-// waits (polling every 20 ms, at most `limit` ms) until its condition holds,
-// then acts. A condition that never holds stops the chain, records what was
-// awaited in `failure` and calls `onFailure` (which should end the modal
-// loop so that the test can report).
-class Steps {
-public:
-    using Condition = std::function<bool()>;
-    using Action = std::function<void()>;
-
-    Steps &wait(std::string what, Condition condition, Action action = {},
-                ULONGLONG limit = 20000) {
-        steps_.push_back({std::move(what), std::move(condition), std::move(action), limit});
-        return *this;
-    }
-    Steps &then(Action action) {
-        return wait(
-            "", [] { return true; }, std::move(action));
-    }
-
-    void start(Action onFailure) {
-        onFailure_ = std::move(onFailure);
-        next();
-    }
-
-    bool done = false;
-    std::string failure;
-
-private:
-    struct Step {
-        std::string what;
-        Condition condition;
-        Action action;
-        ULONGLONG limit;
-    };
-
-    void next() {
-        if (steps_.empty()) {
-            done = true;
-            return;
-        }
-        end_ = GetTickCount64() + steps_.front().limit;
-        poll();
-    }
-    void poll();
-
-    std::deque<Step> steps_;
-    Action onFailure_;
-    ULONGLONG end_ = 0;
-};
-
-inline void Steps::poll() {
-    CallLater(20, [this] {
-        Step &step = steps_.front();
-        if (step.condition()) {
-            Step taken = std::move(step);
-            steps_.pop_front();
-            if (taken.action)
-                taken.action();
-            next();
-        } else if (GetTickCount64() < end_) {
-            poll();
-        } else {
-            failure = "timed out waiting for: " + step.what;
-            std::fprintf(stderr, "%s\n", failure.c_str());
-            steps_.clear();
-            if (onFailure_)
-                onFailure_();
-        }
-    });
-}
-
 // The output of a Unix command line, awaited (at most `limit` ms) without
 // handling messages: the command talks to the X server, not to this thread.
-inline std::string UnixOutput(const std::string &commandLine, ULONGLONG limit = 30000) {
+inline std::string UnixOutput(const std::string &commandLine, ULONGLONG limit = kWaitLimit) {
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
     static int serial = 0;

@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -33,8 +34,30 @@ inline void Pump(DWORD milliseconds = 0) {
     } while (GetTickCount64() < end);
 }
 
-inline std::map<UINT_PTR, std::function<void()>> &LaterActions() {
-    static std::map<UINT_PTR, std::function<void()>> actions;
+// How long a test waits for any one condition before it reports what it did
+// not see: on a loaded machine Wine's processes can be held back for many
+// seconds at a time.
+inline constexpr ULONGLONG kWaitLimit = 120000;
+
+// A "never hang" guard fires only this long after its modal loop started:
+// later than any condition wait can give up, so that it never cuts a chain
+// of waits short.
+inline constexpr UINT kHangGuard = 600000;
+
+// An action waiting for its timer: the timer, and a serial number of its
+// own, since the system reuses the numbers of timers that have ended.
+struct Later {
+    UINT_PTR timer = 0;
+    unsigned long long serial = 0;
+};
+
+struct LaterAction {
+    unsigned long long serial;
+    std::function<void()> run;
+};
+
+inline std::map<UINT_PTR, LaterAction> &LaterActions() {
+    static std::map<UINT_PTR, LaterAction> actions;
     return actions;
 }
 
@@ -43,37 +66,190 @@ inline void CALLBACK RunLaterAction(HWND, UINT, UINT_PTR timer, DWORD) {
     const auto found = LaterActions().find(timer);
     if (found == LaterActions().end())
         return;
-    const std::function<void()> run = std::move(found->second);
+    const std::function<void()> run = std::move(found->second.run);
     LaterActions().erase(found);
     run();
 }
 
 // Runs `action` once, from the message loop that is running `delay`
 // milliseconds from now: inside a modal loop, that is the modal loop.
-inline void CallLater(UINT delay, std::function<void()> action) {
-    LaterActions()[SetTimer(nullptr, 0, delay, RunLaterAction)] = std::move(action);
+inline Later CallLater(UINT delay, std::function<void()> action) {
+    static unsigned long long serial = 0;
+    const Later later{SetTimer(nullptr, 0, delay, RunLaterAction), ++serial};
+    LaterActions()[later.timer] = {later.serial, std::move(action)};
+    return later;
 }
 
-// Polls from timers until `found` gives a window, then acts on it; gives up
-// after `timeout` milliseconds (the modal loop then stays open and the test
-// reports what it did not see). A dialog of another thread or process is
-// never involved: everything runs on the test's one thread.
-inline void WhenFound(std::function<HWND()> found, std::function<void(HWND)> action,
-                      ULONGLONG timeout = 10000) {
-    const ULONGLONG end = GetTickCount64() + timeout;
+// Drops an action that has not run yet.
+inline void CancelLater(const Later &later) {
+    const auto found = LaterActions().find(later.timer);
+    if (found == LaterActions().end() || found->second.serial != later.serial)
+        return;
+    KillTimer(nullptr, later.timer);
+    LaterActions().erase(found);
+}
+
+// Drops every action that has not run yet: one test's timers must never
+// act on the next test's windows.
+inline void CancelAllLater() {
+    for (const auto &[timer, action] : LaterActions())
+        KillTimer(nullptr, timer);
+    LaterActions().clear();
+}
+
+// Every test ends with no action of its own left waiting, whatever it did.
+class LaterActionsCancelled : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override { CancelAllLater(); }
+};
+inline const bool kLaterActionsCancelledAfterEachTest = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LaterActionsCancelled);
+    return true;
+}();
+
+// An action for a while only: dropped when this goes out of scope. A "never
+// hang" guard of a modal loop lives as long as the step that runs the loop,
+// so that it cannot end a later loop.
+class ScopedLater {
+public:
+    ScopedLater(UINT delay, std::function<void()> action)
+        : later_(CallLater(delay, std::move(action))) {}
+    ~ScopedLater() { CancelLater(later_); }
+    ScopedLater(const ScopedLater &) = delete;
+    ScopedLater &operator=(const ScopedLater &) = delete;
+
+private:
+    Later later_;
+};
+
+// Polls from timers (so inside whatever loop is running) until `ready`
+// holds, then acts; gives up after `limit` milliseconds and calls
+// `onTimeout`, if given (which should end the modal loop so that the test
+// can report what it did not see).
+inline void WhenReady(std::function<bool()> ready, std::function<void()> action,
+                      ULONGLONG limit = kWaitLimit, std::function<void()> onTimeout = {}) {
+    const ULONGLONG end = GetTickCount64() + limit;
     struct Poll {
-        static void Again(std::function<HWND()> found, std::function<void(HWND)> action,
-                          ULONGLONG end) {
-            CallLater(20, [found, action, end] {
-                if (HWND window = found()) {
-                    action(window);
+        static void Again(std::function<bool()> ready, std::function<void()> action,
+                          std::function<void()> onTimeout, ULONGLONG end) {
+            CallLater(20, [ready, action, onTimeout, end] {
+                if (ready()) {
+                    action();
                 } else if (GetTickCount64() < end) {
-                    Again(found, action, end);
+                    Again(ready, action, onTimeout, end);
+                } else {
+                    std::fprintf(stderr, "a condition did not come within the limit\n");
+                    if (onTimeout)
+                        onTimeout();
                 }
             });
         }
     };
-    Poll::Again(std::move(found), std::move(action), end);
+    Poll::Again(std::move(ready), std::move(action), std::move(onTimeout), end);
+}
+
+// Polls from timers until `found` gives a window, then acts on it; gives up
+// after `timeout` milliseconds (the modal loop then stays open until its
+// guard ends it, and the test reports what it did not see). A dialog of
+// another thread or process is never involved: everything runs on the
+// test's one thread.
+inline void WhenFound(std::function<HWND()> found, std::function<void(HWND)> action,
+                      ULONGLONG timeout = kWaitLimit) {
+    const auto window = std::make_shared<HWND>();
+    WhenReady([found, window] { return (*window = found()) != nullptr; },
+              [action, window] { action(*window); }, timeout);
+}
+
+// Steps run one after the other from timers, so inside any modal loop: each
+// waits (polling every 20 ms, at most `limit` ms) until its condition holds,
+// then acts. A condition that never holds stops the chain, records what was
+// awaited in `failure` and calls `onFailure` (which should end the modal
+// loop so that the test can report).
+class Steps {
+public:
+    using Condition = std::function<bool()>;
+    using Action = std::function<void()>;
+
+    Steps() = default;
+    Steps(const Steps &) = delete;
+    Steps &operator=(const Steps &) = delete;
+    // A chain that outlives its loop stops with it.
+    ~Steps() { CancelLater(pending_); }
+
+    Steps &wait(std::string what, Condition condition, Action action = {},
+                ULONGLONG limit = kWaitLimit) {
+        steps_.push_back({std::move(what), std::move(condition), std::move(action), limit});
+        return *this;
+    }
+    Steps &then(Action action) {
+        return wait(
+            "", [] { return true; }, std::move(action));
+    }
+
+    void start(Action onFailure) {
+        onFailure_ = std::move(onFailure);
+        next();
+    }
+
+    bool done = false;
+    std::string failure;
+
+private:
+    struct Step {
+        std::string what;
+        Condition condition;
+        Action action;
+        ULONGLONG limit;
+    };
+
+    void next() {
+        if (steps_.empty()) {
+            done = true;
+            return;
+        }
+        end_ = GetTickCount64() + steps_.front().limit;
+        poll();
+    }
+    void poll();
+
+    std::deque<Step> steps_;
+    Action onFailure_;
+    ULONGLONG end_ = 0;
+    Later pending_;
+};
+
+inline void Steps::poll() {
+    pending_ = CallLater(20, [this] {
+        Step &step = steps_.front();
+        if (step.condition()) {
+            Step taken = std::move(step);
+            steps_.pop_front();
+            if (taken.action)
+                taken.action();
+            next();
+        } else if (GetTickCount64() < end_) {
+            poll();
+        } else {
+            failure = "timed out waiting for: " + step.what;
+            std::fprintf(stderr, "%s\n", failure.c_str());
+            steps_.clear();
+            if (onFailure_)
+                onFailure_();
+        }
+    });
+}
+
+// Handles messages until `ready` holds or `limit` milliseconds have passed;
+// tells whether it holds.
+inline bool PumpUntil(const std::function<bool()> &ready, ULONGLONG limit = kWaitLimit) {
+    const ULONGLONG end = GetTickCount64() + limit;
+    for (;;) {
+        Application::ProcessMessages();
+        if (ready())
+            return true;
+        if (GetTickCount64() >= end)
+            return false;
+        MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0);
+    }
 }
 
 struct OwnedDialogSearch {
@@ -98,6 +274,12 @@ inline HWND OwnedDialog(HWND owner) {
     OwnedDialogSearch search{owner};
     EnumThreadWindows(GetCurrentThreadId(), CheckOwnedDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// No key posted to this thread is left unhandled.
+inline bool KeysHandled() {
+    MSG msg{};
+    return !PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE);
 }
 
 // lParam of a key's WM_KEYUP: repeat count 1, previous state down, released.
@@ -165,6 +347,8 @@ struct Forms {
         Form2 = form2.get();
     }
     ~Forms() {
+        // Nothing left waiting may act on the windows once they are gone.
+        CancelAllLater();
         Form2 = nullptr;
         Form1 = nullptr;
         form2.reset();

@@ -119,7 +119,7 @@ TEST(Guidance, RealWalkthroughBoxes) {
     Forms forms;
     Form1->Show();
     SetForegroundWindow(Form1->Handle);
-    test::Pump(100);
+    test::PumpUntil([] { return GetActiveWindow() == Form1->Handle; });
     std::vector<RealBox> seen;
     std::function<void()> next = [&] {
         test::WhenFound([] { return test::OwnedDialog(Form1->Handle); },
@@ -140,8 +140,7 @@ TEST(Guidance, RealWalkthroughBoxes) {
                             }
                             if (seen.size() < WalkthroughSteps().size())
                                 next();
-                        },
-                        5000);
+                        });
     };
     next();
     Menu(Form1->N5);

@@ -402,7 +402,7 @@ TEST(MainWindow, TabOrderAndFirstFocus) {
     form.Show();
     SetForegroundWindow(form.Handle);
     SetActiveWindow(form.Handle);
-    test::Pump(100);
+    test::PumpUntil([&form] { return GetActiveWindow() == form.Handle && GetFocus(); });
     ASSERT_EQ(GetFocus(), form.RG1->Buttons[1]);
 
     const auto press = [](WPARAM key) {
@@ -444,7 +444,7 @@ TEST(MainWindow, MenuBarByKeyboard) {
     form.Show();
     SetForegroundWindow(form.Handle);
     SetActiveWindow(form.Handle);
-    test::Pump(100);
+    test::PumpUntil([&form] { return GetActiveWindow() == form.Handle; });
     DialogScript script;
 
     struct Way {
@@ -464,15 +464,21 @@ TEST(MainWindow, MenuBarByKeyboard) {
         ExpectReportWindow(script, &reports);
         PostMessageW(form.Handle, way.down, way.key, way.downFlags);
         PostMessageW(form.Handle, way.up, way.key, way.upFlags);
-        test::CallLater(200, [&form, &highlighted] {
-            // Inside the menu loop: the first entry is the active one.
-            highlighted = (GetMenuState(form.MainMenu1, 0, MF_BYPOSITION) & MF_HILITE) != 0;
-            for (WPARAM key : {VK_RIGHT, VK_RIGHT, VK_RETURN}) {
-                PostMessageW(form.Handle, WM_KEYDOWN, key, 1);
-                PostMessageW(form.Handle, WM_KEYUP, key, test::kKeyUp);
-            }
-        });
-        test::Pump(1500);
+        // Once the keys are handled the menu loop runs (timers come from it).
+        test::WhenReady(
+            test::KeysHandled,
+            [&form, &highlighted] {
+                // Inside the menu loop: the first entry is the active one.
+                highlighted = (GetMenuState(form.MainMenu1, 0, MF_BYPOSITION) & MF_HILITE) != 0;
+                for (WPARAM key : {VK_RIGHT, VK_RIGHT, VK_RETURN}) {
+                    PostMessageW(form.Handle, WM_KEYDOWN, key, 1);
+                    PostMessageW(form.Handle, WM_KEYUP, key, test::kKeyUp);
+                }
+            },
+            test::kWaitLimit, [] { EndMenu(); });
+        // Until the report has been asked for and nothing posted is left.
+        test::PumpUntil(
+            [&] { return reports > 0 && script.pending() == 0 && test::KeysHandled(); });
         EXPECT_TRUE(highlighted) << way.name;
         EXPECT_EQ(reports, 1) << way.name;
         EXPECT_EQ(script.pending(), 0u) << way.name;

@@ -62,7 +62,8 @@ TEST(PlantedLibrary, NeverLoaded) {
                 SendMessageW(Form2->Button2, BM_CLICK, 0, 0);
                 PostMessageW(Form2->Handle, WM_CLOSE, 0, 0);
             });
-            test::CallLater(30000, [] { Form2->ModalResult = -1; }); // never hang
+            const test::ScopedLater guard(test::kHangGuard,
+                                          [] { Form2->ModalResult = -1; }); // never hang
             return request.show();
         });
         script.then([](Dialogs::Request &request) { return request.show(); });

@@ -142,7 +142,9 @@ std::vector<MenuItem> ReadMenu(HMENU menu) {
 
 std::wstring ClipboardText() {
     std::wstring text;
-    for (int attempt = 0; attempt < 100 && !OpenClipboard(nullptr); ++attempt)
+    // Another program may hold the clipboard for a moment.
+    for (const ULONGLONG end = GetTickCount64() + test::kWaitLimit;
+         !OpenClipboard(nullptr) && GetTickCount64() < end;)
         Sleep(10);
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
         if (const auto *chars = static_cast<const wchar_t *>(GlobalLock(data))) {
@@ -197,7 +199,7 @@ HGLOBAL DevNames(const std::wstring &printer) {
 
 // A scripted visit of the report window: each step waits until its
 // condition holds (polled from the window's own modal loop and from the
-// menu's), then acts. A step that waits more than 20 seconds stops the
+// menu's), then acts. A step that waits longer than the limit stops the
 // visit and is reported.
 struct Step {
     const char *waitsFor;
@@ -213,7 +215,7 @@ void RunSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t index, ULONG
         const Step &step = (*steps)[index];
         if (step.ready()) {
             step.act();
-            RunSteps(steps, index + 1, GetTickCount64() + 20000, failure);
+            RunSteps(steps, index + 1, GetTickCount64() + test::kWaitLimit, failure);
         } else if (GetTickCount64() > deadline) {
             *failure = std::string("timed out waiting for: ") + step.waitsFor;
             EndMenu();
@@ -247,7 +249,7 @@ protected:
         std::string failure;
         auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
         script.then([&, shared](Dialogs::Request &request) -> INT_PTR {
-            RunSteps(shared, 0, GetTickCount64() + 20000, &failure);
+            RunSteps(shared, 0, GetTickCount64() + test::kWaitLimit, &failure);
             return request.show();
         });
         Form2->ShowModal();

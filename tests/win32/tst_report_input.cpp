@@ -36,6 +36,20 @@ bool Above(HWND upper, HWND lower) {
     return false;
 }
 
+// What the windows look like, to the program and to the window manager, when
+// a wait gives up.
+void PrintWindowState() {
+    std::fprintf(stderr,
+                 "main: iconic %d enabled %d visible %d; report: visible %d; "
+                 "foreground %p (main %p, report %p); X active %lu (main %lu, "
+                 "report %lu)\n",
+                 IsIconic(Form1->Handle), IsWindowEnabled(Form1->Handle),
+                 IsWindowVisible(Form1->Handle), IsWindowVisible(Form2->Handle),
+                 static_cast<void *>(GetForegroundWindow()), static_cast<void *>(Form1->Handle),
+                 static_cast<void *>(Form2->Handle), test::XActiveWindow(),
+                 test::XWindowOf(Form1->Handle), test::XWindowOf(Form2->Handle));
+}
+
 bool FocusShown(HWND button) {
     return !(SendMessageW(button, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
 }
@@ -58,37 +72,39 @@ protected:
     // menu bar, and runs `steps` inside its modal display. Returns once the
     // display has ended (by the steps, or after a failure).
     void RunReport(Steps &steps) {
+        bool asked = false;
         script_.then([&](Dialogs::Request &request) -> INT_PTR {
+            asked = true;
             steps.start([] {
-                std::fprintf(stderr,
-                             "main: iconic %d enabled %d visible %d; report: visible %d; "
-                             "foreground %p (main %p, report %p); X active %lu (main %lu, "
-                             "report %lu)\n",
-                             IsIconic(Form1->Handle), IsWindowEnabled(Form1->Handle),
-                             IsWindowVisible(Form1->Handle), IsWindowVisible(Form2->Handle),
-                             static_cast<void *>(GetForegroundWindow()),
-                             static_cast<void *>(Form1->Handle), static_cast<void *>(Form2->Handle),
-                             test::XActiveWindow(), test::XWindowOf(Form1->Handle),
-                             test::XWindowOf(Form2->Handle));
+                PrintWindowState();
                 Form2->ModalResult = -1;
             });
             return request.show();
         });
         Steps open;
+        // Active to the window manager too: a click before the window is
+        // mapped and managed there falls on the desktop.
         open.wait(
-            "the main window active", [] { return GetForegroundWindow() == Form1->Handle; },
+            "the main window active",
+            [] {
+                return GetForegroundWindow() == Form1->Handle &&
+                       test::XActiveWindow() == test::XWindowOf(Form1->Handle);
+            },
             [] { test::XClickAt(test::MenuBarItemCentre(Form1->Handle, 2)); });
-        open.start({});
+        open.wait("the report asked for by the click", [&] { return asked; });
+        open.start(PrintWindowState);
         // The click runs "Диагноз" from this loop; the report's own modal loop
-        // returns here when it ends.
-        const ULONGLONG end = GetTickCount64() + 120000;
-        while (!steps.done && steps.failure.empty() && GetTickCount64() < end) {
+        // returns here when it ends. Every step gives up on its own; this
+        // limit is a guard only.
+        const ULONGLONG end = GetTickCount64() + test::kHangGuard;
+        while (!steps.done && steps.failure.empty() && open.failure.empty() &&
+               GetTickCount64() < end) {
             MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0);
             Application::ProcessMessages();
         }
         ASSERT_TRUE(open.failure.empty()) << open.failure;
         // The modal loop may still be unwinding from the last step.
-        const ULONGLONG unwind = GetTickCount64() + 30000;
+        const ULONGLONG unwind = GetTickCount64() + test::kWaitLimit;
         while (IsWindowVisible(Form2->Handle) && GetTickCount64() < unwind) {
             MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0);
             Application::ProcessMessages();
@@ -228,7 +244,7 @@ TEST_F(ReportInput, MinimisedAndRestoredAsOne) {
             test::PressAltKey(VK_F4);
         });
     close.start([] { PostQuitMessage(99); });
-    test::CallLater(120000, [] { PostQuitMessage(98); }); // never hang
+    const test::ScopedLater guard(test::kHangGuard, [] { PostQuitMessage(98); }); // never hang
     EXPECT_EQ(Application::Run(), 0);
     EXPECT_TRUE(pressed);
 }

@@ -174,9 +174,9 @@ bool SavePicture(const std::string &name, int width, int height, const void *pix
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    // Done once the file has stopped growing; a minute at most.
+    // Done once the file has stopped growing, within the waits' limit.
     LONGLONG lastSize = -1;
-    for (int i = 0; i < 600; ++i) {
+    for (const ULONGLONG end = GetTickCount64() + test::kWaitLimit; GetTickCount64() < end;) {
         Sleep(100);
         WIN32_FILE_ATTRIBUTE_DATA data{};
         if (!GetFileAttributesExW(png.c_str(), GetFileExInfoStandard, &data))

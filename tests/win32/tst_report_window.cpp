@@ -111,6 +111,13 @@ DialogScript::Step SaveAs(std::wstring name, SaveDialogSeen *seen = nullptr) {
 
 LONG Style(HWND window) { return GetWindowLongW(window, GWL_STYLE); }
 
+// The report window is up and its modal loop runs (the waits poll from it).
+bool ReportShown() { return IsWindowVisible(Form2->Handle); }
+
+// Ends the report window's modal loop when a wait gives up, so that the
+// checks report what was not seen.
+void EndReport() { Form2->ModalResult = -1; }
+
 } // namespace
 
 TEST_F(ReportWindow, Layout) {
@@ -216,12 +223,15 @@ TEST_F(ReportWindow, FailedSaveShowsTheErrorBox) {
     ReportLines memoDuringError;
     script.then([&](Dialogs::Request &request) -> INT_PTR {
         ownerDisabled = false;
-        test::CallLater(50, [&] {
-            ownerDisabled = !IsWindowEnabled(Form1->Handle);
-            SendMessageW(Form2->Button2, BM_CLICK, 0, 0);
-            SendMessageW(Form2->Handle, WM_CLOSE, 0, 0);
-        });
-        test::CallLater(10000, [] { Form2->ModalResult = -1; }); // never hang
+        test::WhenReady(
+            ReportShown,
+            [&] {
+                ownerDisabled = !IsWindowEnabled(Form1->Handle);
+                SendMessageW(Form2->Button2, BM_CLICK, 0, 0);
+                SendMessageW(Form2->Handle, WM_CLOSE, 0, 0);
+            },
+            test::kWaitLimit, EndReport);
+        const test::ScopedLater guard(test::kHangGuard, EndReport); // never hang
         return request.show();
     });
     script.then(SaveAs(target.wstring()));
@@ -276,35 +286,40 @@ TEST_F(ReportWindow, ModalDisplayKeysAndFocus) {
     };
     const auto runModal = [&](Seen *seen, bool leaveWithSaveFocused) {
         script.then([&, seen, leaveWithSaveFocused](Dialogs::Request &request) -> INT_PTR {
-            test::CallLater(100, [&, seen, leaveWithSaveFocused] {
+            test::Steps steps;
+            steps.wait("the report shown", ReportShown, [&, seen] {
                 seen->ownerDisabled = !IsWindowEnabled(Form1->Handle);
                 seen->focus = GetFocus();
                 GetWindowRect(form.Handle, &seen->place);
                 key(GetFocus(), VK_ESCAPE);
-                test::CallLater(50, [&, seen, leaveWithSaveFocused] {
-                    seen->openAfterEscape = form.ModalResult == 0;
-                    SetFocus(form.Memo1);
-                    key(form.Memo1, VK_RETURN);
-                    test::CallLater(50, [&, seen, leaveWithSaveFocused] {
-                        seen->openAfterEnterInMemo = form.ModalResult == 0;
-                        // Enter on the focused "Сохранить" presses it: the
-                        // Save dialog comes up, and is cancelled.
-                        SetFocus(form.Button2);
-                        script.then(SaveAs(L""));
-                        key(form.Button2, VK_RETURN);
-                        test::CallLater(50, [&, seen, leaveWithSaveFocused] {
-                            seen->openAfterEnterOnSave = form.ModalResult == 0;
-                            if (leaveWithSaveFocused) {
-                                PostMessageW(form.Handle, WM_SYSCOMMAND, SC_CLOSE, 0);
-                            } else {
-                                SetFocus(form.Button1);
-                                key(form.Button1, VK_RETURN);
-                            }
-                        });
-                    });
-                });
             });
-            test::CallLater(10000, [&form] { form.ModalResult = -1; }); // never hang
+            steps.wait("Escape handled", test::KeysHandled, [&, seen] {
+                seen->openAfterEscape = form.ModalResult == 0;
+                SetFocus(form.Memo1);
+                key(form.Memo1, VK_RETURN);
+            });
+            steps.wait("Enter in the text handled", test::KeysHandled, [&, seen] {
+                seen->openAfterEnterInMemo = form.ModalResult == 0;
+                // Enter on the focused "Сохранить" presses it: the Save
+                // dialog comes up, and is cancelled.
+                SetFocus(form.Button2);
+                script.then(SaveAs(L""));
+                key(form.Button2, VK_RETURN);
+            });
+            steps.wait(
+                "the Save dialog asked for",
+                [&] { return script.pending() == 0 && test::KeysHandled(); },
+                [&, seen, leaveWithSaveFocused] {
+                    seen->openAfterEnterOnSave = form.ModalResult == 0;
+                    if (leaveWithSaveFocused) {
+                        PostMessageW(form.Handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    } else {
+                        SetFocus(form.Button1);
+                        key(form.Button1, VK_RETURN);
+                    }
+                });
+            steps.start(EndReport);
+            const test::ScopedLater guard(test::kHangGuard, EndReport); // never hang
             return request.show();
         });
     };
@@ -352,10 +367,15 @@ TEST_F(ReportWindow, KeptInsideTheWorkArea) {
     RECT seen{};
     const auto showOnce = [&] {
         script.then([&](Dialogs::Request &request) -> INT_PTR {
-            test::CallLater(50, [&] {
-                GetWindowRect(form.Handle, &seen);
-                form.ModalResult = IDOK;
-            });
+            const auto close = [&form] { form.ModalResult = IDOK; };
+            test::WhenReady(
+                ReportShown,
+                [&, close] {
+                    GetWindowRect(form.Handle, &seen);
+                    close();
+                },
+                test::kWaitLimit, close);
+            const test::ScopedLater guard(test::kHangGuard, close); // never hang
             return request.show();
         });
         form.ShowModal();
@@ -380,18 +400,29 @@ TEST_F(ReportWindow, MinimisedTogetherWithTheMainWindow) {
     Form1->Show();
     DialogScript script;
     bool mainMinimised = false, reportHidden = false, reportBack = false;
+    const auto record = [&] {
+        mainMinimised = IsIconic(Form1->Handle);
+        reportHidden = !IsWindowVisible(form.Handle);
+    };
     script.then([&](Dialogs::Request &request) -> INT_PTR {
-        test::CallLater(50, [&] {
-            SendMessageW(form.Handle, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            test::CallLater(200, [&] {
-                mainMinimised = IsIconic(Form1->Handle);
-                reportHidden = !IsWindowVisible(form.Handle);
+        test::Steps steps;
+        steps.wait("the report shown", ReportShown,
+                   [&] { SendMessageW(form.Handle, WM_SYSCOMMAND, SC_MINIMIZE, 0); });
+        steps.wait(
+            "both minimised",
+            [&] { return IsIconic(Form1->Handle) && !IsWindowVisible(form.Handle); },
+            [&] {
+                record();
                 ShowWindow(Form1->Handle, SW_RESTORE);
                 reportBack = IsWindowVisible(form.Handle);
                 form.ModalResult = IDOK;
             });
+        // What is seen when the wait gives up is what the checks report.
+        steps.start([&] {
+            record();
+            EndReport();
         });
-        test::CallLater(10000, [&form] { form.ModalResult = -1; });
+        const test::ScopedLater guard(test::kHangGuard, EndReport); // never hang
         return request.show();
     });
     form.ShowModal();
@@ -410,12 +441,15 @@ TEST_F(ReportWindow, RealSaveDialog) {
     bool prompted = false;
     DialogScript script;
     script.then([](Dialogs::Request &request) -> INT_PTR {
-        test::CallLater(100, [] {
-            test::Screenshot("report-window", Form2->Handle);
-            SendMessageW(Form2->Button2, BM_CLICK, 0, 0);
-            PostMessageW(Form2->Handle, WM_CLOSE, 0, 0);
-        });
-        test::CallLater(30000, [] { Form2->ModalResult = -1; }); // never hang
+        test::WhenReady(
+            ReportShown,
+            [] {
+                test::Screenshot("report-window", Form2->Handle);
+                SendMessageW(Form2->Button2, BM_CLICK, 0, 0);
+                PostMessageW(Form2->Handle, WM_CLOSE, 0, 0);
+            },
+            test::kWaitLimit, EndReport);
+        const test::ScopedLater guard(test::kHangGuard, EndReport); // never hang
         return request.show();
     });
     script.then([](Dialogs::Request &request) { return request.show(); });
@@ -434,12 +468,12 @@ TEST_F(ReportWindow, RealSaveDialog) {
                                         [&](HWND prompt) {
                                             prompted = true;
                                             SendMessageW(GetDlgItem(prompt, IDYES), BM_CLICK, 0, 0);
-                                        },
-                                        3000);
+                                        });
                         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
                     });
-    // Cancelled if it is still open after a while, so the test ends.
-    test::CallLater(20000, [] {
+    // Cancelled if it is still open long after the waits gave up, so the
+    // test ends.
+    const test::ScopedLater cancel(test::kHangGuard, [] {
         if (HWND dialog = test::OwnedDialog(Form2->Handle))
             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     });
@@ -539,11 +573,14 @@ TEST_F(ReportWindow, RealSaveDialogRefusesAQuote) {
     bool openAfterWarning = false;
     DialogScript script;
     script.then([](Dialogs::Request &request) -> INT_PTR {
-        test::CallLater(100, [] {
-            SendMessageW(Form2->Button2, BM_CLICK, 0, 0);
-            PostMessageW(Form2->Handle, WM_CLOSE, 0, 0);
-        });
-        test::CallLater(30000, [] { Form2->ModalResult = -1; }); // never hang
+        test::WhenReady(
+            ReportShown,
+            [] {
+                SendMessageW(Form2->Button2, BM_CLICK, 0, 0);
+                PostMessageW(Form2->Handle, WM_CLOSE, 0, 0);
+            },
+            test::kWaitLimit, EndReport);
+        const test::ScopedLater guard(test::kHangGuard, EndReport); // never hang
         return request.show();
     });
     script.then([](Dialogs::Request &request) { return request.show(); });
@@ -567,7 +604,7 @@ TEST_F(ReportWindow, RealSaveDialogRefusesAQuote) {
                         SetWindowTextW(name, typed.c_str());
                         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
                     });
-    test::CallLater(20000, [] {
+    const test::ScopedLater cancel(test::kHangGuard, [] {
         if (HWND dialog = test::OwnedDialog(Form2->Handle))
             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     });
