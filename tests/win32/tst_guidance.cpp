@@ -121,26 +121,44 @@ TEST(Guidance, RealWalkthroughBoxes) {
     SetForegroundWindow(Form1->Handle);
     test::PumpUntil([] { return GetActiveWindow() == Form1->Handle; });
     std::vector<RealBox> seen;
+    // A box is read once the window manager has given it its size: on a
+    // busy machine a just-mapped box can still be a few pixels wide. One
+    // that stays narrower than its caption is read after a while all the
+    // same, and fails below.
+    HWND shown = nullptr;
+    ULONGLONG shownAt = 0;
+    const auto sized = [&]() -> HWND {
+        HWND box = test::OwnedDialog(Form1->Handle);
+        if (box != shown) {
+            shown = box;
+            shownAt = GetTickCount64();
+        }
+        if (!box)
+            return nullptr;
+        RECT rect{};
+        GetWindowRect(box, &rect);
+        const bool wideEnough = rect.right - rect.left >= CaptionNeeds(box, WindowText(box));
+        return wideEnough || GetTickCount64() - shownAt > 10000 ? box : nullptr;
+    };
     std::function<void()> next = [&] {
-        test::WhenFound([] { return test::OwnedDialog(Form1->Handle); },
-                        [&](HWND box) {
-                            seen.push_back(Read(box));
-                            if (seen.size() == 1)
-                                test::Screenshot("walkthrough-first-box", box);
-                            switch (seen.size() % 3) {
-                            case 0:
-                                SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-                                break;
-                            case 1:
-                                PostMessageW(GetDlgItem(box, IDOK), WM_KEYDOWN, VK_ESCAPE, 1);
-                                break;
-                            default:
-                                PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
-                                break;
-                            }
-                            if (seen.size() < WalkthroughSteps().size())
-                                next();
-                        });
+        test::WhenFound(sized, [&](HWND box) {
+            seen.push_back(Read(box));
+            if (seen.size() == 1)
+                test::Screenshot("walkthrough-first-box", box);
+            switch (seen.size() % 3) {
+            case 0:
+                SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+                break;
+            case 1:
+                PostMessageW(GetDlgItem(box, IDOK), WM_KEYDOWN, VK_ESCAPE, 1);
+                break;
+            default:
+                PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+            }
+            if (seen.size() < WalkthroughSteps().size())
+                next();
+        });
     };
     next();
     Menu(Form1->N5);

@@ -11,6 +11,7 @@
 #include "captions.h"
 #include "config.h"
 #include "report.h"
+#include "sample_report.h"
 
 #include <cderr.h>
 
@@ -24,20 +25,7 @@ using pocherkon::test::Forms;
 namespace {
 
 ReportLines SampleReport() {
-    TSelection selection = DefaultSelection();
-    selection.B2 = true;
-    LocalDateTime when;
-    when.year = 2008;
-    when.month = 3;
-    when.day = 5;
-    when.dayOfWeek = 3;
-    when.hour = 14;
-    when.minute = 7;
-    DateNames names;
-    names.weekdays[3] = "среда";
-    names.months[2] = "Март";
-    names.timeSeparator = ":";
-    return ComposeReport(selection, when, names);
+    return test::SampleReport(test::WithMarks(false, true, false, false));
 }
 
 std::wstring Joined(const ReportLines &lines) {

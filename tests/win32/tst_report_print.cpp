@@ -8,6 +8,7 @@
 #include "captions.h"
 #include "report.h"
 #include "report_pages.h"
+#include "sample_report.h"
 
 #include <climits>
 #include <cmath>
@@ -20,21 +21,7 @@ using namespace pocherkon;
 namespace {
 
 ReportLines Report(bool allMarks) {
-    TSelection selection = DefaultSelection();
-    if (allMarks)
-        selection.B1 = selection.B2 = selection.B3 = selection.B4 = true;
-    LocalDateTime when;
-    when.year = 2008;
-    when.month = 3;
-    when.day = 5;
-    when.dayOfWeek = 3;
-    when.hour = 14;
-    when.minute = 7;
-    DateNames names;
-    names.weekdays[3] = "среда";
-    names.months[2] = "Март";
-    names.timeSeparator = ":";
-    return ComposeReport(selection, when, names);
+    return test::SampleReport(test::WithMarks(allMarks, allMarks, allMarks, allMarks));
 }
 
 // A printer's sheet as its driver reports it: size, resolution and the

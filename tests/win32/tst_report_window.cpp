@@ -9,6 +9,7 @@
 #include "layout.h"
 #include "report.h"
 #include "report_file.h"
+#include "sample_report.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,20 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ReportLines SampleReport() {
-    TSelection selection = DefaultSelection();
-    selection.B1 = true;
-    LocalDateTime when;
-    when.year = 2008;
-    when.month = 3;
-    when.day = 5;
-    when.dayOfWeek = 3;
-    when.hour = 14;
-    when.minute = 7;
-    DateNames names;
-    names.weekdays[3] = "среда";
-    names.months[2] = "Март";
-    names.timeSeparator = ":";
-    return ComposeReport(selection, when, names);
+    return test::SampleReport(test::WithMarks(true, false, false, false));
 }
 
 void ShowInMemo(const ReportLines &lines) {
