@@ -145,6 +145,13 @@ inline std::string UnixOutput(const std::string &commandLine, ULONGLONG limit = 
     return {};
 }
 
+// Whether an X window is mapped and shown on the screen (a click on it
+// reaches it), whatever the window manager thinks is active.
+inline bool XViewable(unsigned long window) {
+    return UnixOutput("xwininfo -id " + std::to_string(window)).find("IsViewable") !=
+           std::string::npos;
+}
+
 // The X window the window manager calls active, as a number.
 inline unsigned long XActiveWindow() {
     const std::string text = UnixOutput("xdotool getactivewindow");

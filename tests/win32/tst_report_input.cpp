@@ -82,15 +82,18 @@ protected:
             return request.show();
         });
         Steps open;
-        // Active to the window manager too: a click before the window is
-        // mapped and managed there falls on the desktop.
+        // Shown on the X screen too: a click before the window is mapped
+        // there falls on the desktop. Whether the window manager also calls
+        // it active does not matter to the system's own input: after a
+        // report closes, Wine gives the main window the foreground without
+        // telling openbox, which may then call no window active for minutes.
         open.wait(
-            "the main window active",
+            "the main window active and shown",
             [] {
                 return GetForegroundWindow() == Form1->Handle &&
-                       test::XActiveWindow() == test::XWindowOf(Form1->Handle);
+                       test::XViewable(test::XWindowOf(Form1->Handle));
             },
-            [] { test::XClickAt(test::MenuBarItemCentre(Form1->Handle, 2)); });
+            [] { test::ClickAt(test::MenuBarItemCentre(Form1->Handle, 2)); });
         open.wait("the report asked for by the click", [&] { return asked; });
         open.start(PrintWindowState);
         // The click runs "Диагноз" from this loop; the report's own modal loop
