@@ -2,6 +2,7 @@
 // enhanced metafile, its text records read back and compared with the report
 // lines and footers, and page 1 played into a bitmap for a person to look at.
 
+#include "RealInput.h"
 #include "WinTestSupport.h"
 
 #include "ReportPrint.h"
@@ -151,16 +152,8 @@ bool SavePicture(const std::string &name, int width, int height, const void *pix
     }
     const std::wstring png = Local(base + ".png");
     DeleteFileW(png.c_str());
-    std::wstring command =
-        L"/usr/bin/convert \"" + ToWide(base) + L".bmp\" \"" + ToWide(base) + L".png\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!test::StartUnix("/usr/bin/convert '" + base + ".bmp' '" + base + ".png'"))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     // Done once the file has stopped growing, within the waits' limit.
     LONGLONG lastSize = -1;
     for (const ULONGLONG end = GetTickCount64() + test::kWaitLimit; GetTickCount64() < end;) {
