@@ -53,14 +53,8 @@ std::string ExpectedBytes(const ReportLines &lines) {
     return bytes.value_or("<iconv refused>");
 }
 
-std::string ReadAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::ReadAll;
+using test::WriteBytes;
 
 std::set<std::string> Listing(const fs::path &folder) {
     std::set<std::string> names;

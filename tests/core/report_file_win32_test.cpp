@@ -44,14 +44,8 @@ std::string ExpectedBytes(const ReportLines &lines) {
     return test::ToCp1251(text).value_or("<not in the chart>");
 }
 
-std::string ReadAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::ReadAll;
+using test::WriteBytes;
 
 // Hidden files included: a temporary file left behind must show up.
 std::set<std::string> Listing(const fs::path &folder) {

@@ -1,8 +1,19 @@
 #include "test_support.h"
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace pocherkon::test {
+
+std::string ReadAll(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 DateNames RussianNames() {
     return DateNames{

@@ -5,12 +5,17 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pocherkon::test {
+
+// A file's bytes, and a file made to hold exactly the given bytes.
+std::string ReadAll(const std::filesystem::path &path);
+void WriteBytes(const std::filesystem::path &path, const std::string &bytes);
 
 // Russian weekday and month names, ":" as time separator.
 DateNames RussianNames();
