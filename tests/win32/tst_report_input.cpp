@@ -39,15 +39,22 @@ bool Above(HWND upper, HWND lower) {
 // What the windows look like, to the program and to the window manager, when
 // a wait gives up.
 void PrintWindowState() {
-    std::fprintf(stderr,
-                 "main: iconic %d enabled %d visible %d; report: visible %d; "
-                 "foreground %p (main %p, report %p); X active %lu (main %lu, "
-                 "report %lu)\n",
-                 IsIconic(Form1->Handle), IsWindowEnabled(Form1->Handle),
-                 IsWindowVisible(Form1->Handle), IsWindowVisible(Form2->Handle),
-                 static_cast<void *>(GetForegroundWindow()), static_cast<void *>(Form1->Handle),
-                 static_cast<void *>(Form2->Handle), test::XActiveWindow(),
-                 test::XWindowOf(Form1->Handle), test::XWindowOf(Form2->Handle));
+    GUITHREADINFO gui{sizeof gui, 0, {}, {}, {}, {}, {}, {}, {}};
+    GetGUIThreadInfo(GetCurrentThreadId(), &gui);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    std::fprintf(
+        stderr,
+        "main: iconic %d enabled %d visible %d; report: visible %d above %d; "
+        "gui flags %lx capture %p menu owner %p cursor %ld,%ld; "
+        "foreground %p (main %p, report %p); X active %lu (main %lu, "
+        "report %lu)\n",
+        IsIconic(Form1->Handle), IsWindowEnabled(Form1->Handle), IsWindowVisible(Form1->Handle),
+        IsWindowVisible(Form2->Handle), Above(Form2->Handle, Form1->Handle), gui.flags,
+        static_cast<void *>(gui.hwndCapture), static_cast<void *>(gui.hwndMenuOwner), cursor.x,
+        cursor.y, static_cast<void *>(GetForegroundWindow()), static_cast<void *>(Form1->Handle),
+        static_cast<void *>(Form2->Handle), test::XActiveWindow(), test::XWindowOf(Form1->Handle),
+        test::XWindowOf(Form2->Handle));
 }
 
 bool FocusShown(HWND button) {
@@ -82,18 +89,21 @@ protected:
             return request.show();
         });
         Steps open;
-        // Shown on the X screen too: a click before the window is mapped
-        // there falls on the desktop. Whether the window manager also calls
-        // it active does not matter to the system's own input: after a
-        // report closes, Wine gives the main window the foreground without
-        // telling openbox, which may then call no window active for minutes.
-        open.wait(
-            "the main window active and shown",
-            [] {
-                return GetForegroundWindow() == Form1->Handle &&
-                       test::XViewable(test::XWindowOf(Form1->Handle));
-            },
-            [] { test::ClickAt(test::MenuBarItemCentre(Form1->Handle, 2)); });
+        // After a report closes, Wine gives the main window the foreground
+        // without telling openbox, which may then call no window active for
+        // minutes, and focus events still on their way could cancel the
+        // menu the click opens. So the main window is first made active
+        // to both, as Alt+Tab would, and clicked once they agree.
+        const auto agreed = [] {
+            return GetForegroundWindow() == Form1->Handle &&
+                   test::XActiveWindow() == test::XWindowOf(Form1->Handle);
+        };
+        open.then([&] {
+            if (!agreed())
+                test::XDoTool("windowactivate " + std::to_string(test::XWindowOf(Form1->Handle)));
+        });
+        open.wait("the main window active to Wine and to openbox", agreed,
+                  [] { test::ClickAt(test::MenuBarItemCentre(Form1->Handle, 2)); });
         open.wait("the report asked for by the click", [&] { return asked; });
         open.start(PrintWindowState);
         // The click runs "Диагноз" from this loop; the report's own modal loop
@@ -217,7 +227,11 @@ TEST_F(ReportInput, MinimisedAndRestoredAsOne) {
             [] {
                 test::XDoTool("windowactivate " + std::to_string(test::XWindowOf(Form1->Handle)));
             });
-        steps.wait("both back, the report in front", ReportInFront, [&] {
+        // Restacking may reach Wine a moment after the activation.
+        const auto inFrontAndAbove = [&] {
+            return ReportInFront() && Above(form.Handle, Form1->Handle);
+        };
+        steps.wait("both back, the report in front", inFrontAndAbove, [&] {
             reportAbove = Above(form.Handle, Form1->Handle);
             mainBlocked = !IsWindowEnabled(Form1->Handle);
             // The report opens where its focus was left; Tab moves it on.
