@@ -1,3 +1,4 @@
+#include "killed_saves.h"
 #include "model.h"
 #include "report.h"
 #include "report_file.h"
@@ -53,15 +54,9 @@ std::string ExpectedBytes(const ReportLines &lines) {
     return bytes.value_or("<iconv refused>");
 }
 
+using test::Listing;
 using test::ReadAll;
 using test::WriteBytes;
-
-std::set<std::string> Listing(const fs::path &folder) {
-    std::set<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 mode_t Mode(const fs::path &path) {
     struct stat st {};
@@ -793,28 +788,12 @@ TEST_F(ReportFile, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
     other.RG1 = -1;
     other.B3 = true;
     const ReportLines second = Report(other);
-    const std::string secondBytes = ExpectedBytes(second);
-    ASSERT_NE(bytes, secondBytes);
-    WriteBytes(path, previous);
-
-    // The random moments spread over about three saves on this machine now.
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i)
+    ASSERT_NE(bytes, ExpectedBytes(second));
+    test::KilledSaves saves(path, previous, bytes, ExpectedBytes(second), [&](int i) {
         ASSERT_TRUE(WriteReportFile(i % 2 ? second : lines, path).ok);
-    const auto perSave =
-        std::max<std::int64_t>(50, std::chrono::duration_cast<std::chrono::microseconds>(
-                                       std::chrono::steady_clock::now() - start)
-                                           .count() /
-                                       5);
-    const unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<std::int64_t> moment(0, 3 * perSave);
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    });
 
     constexpr int kRounds = 200;
-    int leftovers = 0;
-    std::set<std::string> seen, counted;
-    std::set<unsigned long> killed;
     for (int round = 0; round < kRounds; ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -831,38 +810,18 @@ TEST_F(ReportFile, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
         char started = 0;
         ASSERT_EQ(::read(ready[0], &started, 1), 1);
         ::close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        std::this_thread::sleep_for(saves.Moment());
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
-        killed.insert(static_cast<unsigned long>(pid));
-
-        const std::string now = ReadAll(path);
-        ASSERT_TRUE(now == bytes || now == secondBytes || now == previous)
-            << "round " << round << ": " << now.size() << " bytes";
-        seen.insert(now == bytes ? "first" : now == secondBytes ? "second" : "before");
-        for (const std::string &name : Listing(dir)) {
-            if (name == "Диагноз.txt")
-                continue;
-            // A leftover of a killed save, until a later save gets as far
-            // as removing it.
-            const unsigned long owner = detail::TemporaryOwner(name);
-            ASSERT_TRUE(killed.count(owner)) << "round " << round << ": " << name;
-            const std::string left = ReadAll(dir / name);
-            ASSERT_TRUE(left == bytes || left == secondBytes) << name;
-            if (counted.insert(name).second)
-                ++leftovers;
-        }
+        ASSERT_TRUE(saves.Check(round, static_cast<unsigned long>(pid)));
     }
     ASSERT_TRUE(WriteReportFile(lines, path).ok);
-    EXPECT_EQ(Listing(dir), std::set<std::string>{"Диагноз.txt"});
-    // Most rounds are killed in mid-save, so both reports turn up.
-    EXPECT_TRUE(seen.count("first") && seen.count("second"));
+    EXPECT_TRUE(saves.Finish());
     RecordProperty("rounds", kRounds);
-    RecordProperty("leftovers", leftovers);
-    std::printf("kill loop: %d rounds, %d left a complete temporary file, %lld us per save\n",
-                kRounds, leftovers, static_cast<long long>(perSave));
+    RecordProperty("leftovers", saves.leftovers());
+    std::printf("%s\n", saves.Summary().c_str());
 }
 
 // Temporary files whose process is gone are removed by the next save in

@@ -1,3 +1,4 @@
+#include "killed_saves.h"
 #include "model.h"
 #include "report.h"
 #include "report_file.h"
@@ -30,12 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Paths are made from UTF-8 through char8_t, never through the ANSI code page.
-fs::path P(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-std::string Utf8Of(const fs::path &path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+fs::path P(std::string_view utf8) { return test::PathOf(utf8); }
+using test::Utf8Of;
 
 std::string ExpectedBytes(const ReportLines &lines) {
     std::string text;
@@ -44,16 +41,9 @@ std::string ExpectedBytes(const ReportLines &lines) {
     return test::ToCp1251(text).value_or("<not in the chart>");
 }
 
+using test::Listing;
 using test::ReadAll;
 using test::WriteBytes;
-
-// Hidden files included: a temporary file left behind must show up.
-std::set<std::string> Listing(const fs::path &folder) {
-    std::set<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.insert(Utf8Of(entry.path().filename()));
-    return names;
-}
 
 // What Windows itself says for an error, cut as the message cuts it.
 std::string SystemText(DWORD error) {
@@ -682,26 +672,11 @@ TEST_F(ReportFileWindows, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
     other.RG1 = -1;
     other.B3 = true;
     const ReportLines second = ComposeReport(other, {2008, 3, 5, 3, 14, 7}, test::RussianNames());
-    const std::string secondBytes = ExpectedBytes(second);
-    WriteBytes(path, previous);
-
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i)
+    test::KilledSaves saves(path, previous, bytes, ExpectedBytes(second), [&](int i) {
         ASSERT_TRUE(WriteReportFile(i % 2 ? second : lines, path).ok);
-    const auto perSave =
-        std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::steady_clock::now() - start)
-                                          .count() /
-                                      5);
-    const unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<std::int64_t> moment(0, 3 * perSave);
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    });
 
     constexpr int kRounds = 100;
-    int leftovers = 0;
-    std::set<std::string> seen, counted;
-    std::set<unsigned long> killed;
     for (int round = 0; round < kRounds; ++round) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const HANDLE started = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
@@ -716,34 +691,17 @@ TEST_F(ReportFileWindows, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
         const HANDLE waitFor[] = {started, process.hProcess};
         const DWORD woke = ::WaitForMultipleObjects(2, waitFor, FALSE, 120000);
         ASSERT_EQ(woke, WAIT_OBJECT_0) << "the saver did not start, round " << round;
-        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        std::this_thread::sleep_for(saves.Moment());
         ASSERT_TRUE(::TerminateProcess(process.hProcess, 9));
         ASSERT_EQ(::WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
-        killed.insert(process.dwProcessId);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
         ::CloseHandle(started);
-
-        const std::string now = ReadAll(path);
-        ASSERT_TRUE(now == bytes || now == secondBytes || now == previous)
-            << "round " << round << ": " << now.size() << " bytes";
-        seen.insert(now == bytes ? "first" : now == secondBytes ? "second" : "before");
-        for (const std::string &name : Listing(dir)) {
-            if (name == "Диагноз.txt")
-                continue;
-            const unsigned long owner = detail::TemporaryOwner(name);
-            ASSERT_TRUE(killed.count(owner)) << "round " << round << ": " << name;
-            const std::string left = ReadAll(dir / P(name));
-            ASSERT_TRUE(left == bytes || left == secondBytes) << name;
-            if (counted.insert(name).second)
-                ++leftovers;
-        }
+        ASSERT_TRUE(saves.Check(round, process.dwProcessId));
     }
     ASSERT_TRUE(WriteReportFile(lines, path).ok);
-    EXPECT_EQ(Listing(dir), std::set<std::string>{"Диагноз.txt"});
-    EXPECT_TRUE(seen.count("first") && seen.count("second"));
-    std::printf("kill loop: %d rounds, %d left a complete temporary file, %lld ms per save\n",
-                kRounds, leftovers, static_cast<long long>(perSave));
+    EXPECT_TRUE(saves.Finish());
+    std::printf("%s\n", saves.Summary().c_str());
 }
 #endif
 

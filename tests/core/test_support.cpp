@@ -68,6 +68,22 @@ std::optional<std::string> ToCp1251(std::string_view utf8) {
     return out;
 }
 
+std::filesystem::path PathOf(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path &path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::set<std::string> Listing(const std::filesystem::path &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(Utf8Of(entry.path().filename()));
+    return names;
+}
+
 std::string Utf8(char32_t cp) {
     std::string s;
     if (cp < 0x80) {

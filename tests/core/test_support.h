@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,15 @@ namespace pocherkon::test {
 // A file's bytes, and a file made to hold exactly the given bytes.
 std::string ReadAll(const std::filesystem::path &path);
 void WriteBytes(const std::filesystem::path &path, const std::string &bytes);
+
+// Paths from UTF-8 through char8_t (on Windows never through the ANSI code
+// page), and back.
+std::filesystem::path PathOf(std::string_view utf8);
+std::string Utf8Of(const std::filesystem::path &path);
+
+// The names in a folder, in UTF-8, hidden files included: a temporary file
+// left behind must show up.
+std::set<std::string> Listing(const std::filesystem::path &folder);
 
 // Russian weekday and month names, ":" as time separator.
 DateNames RussianNames();
