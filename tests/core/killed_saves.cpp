@@ -21,7 +21,7 @@ KilledSaves::KilledSaves(fs::path file, std::string before, std::string first, s
                         std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::steady_clock::now() - start) /
                             kTimed);
-    moment_ = std::uniform_int_distribution<std::int64_t>(0, 3 * perSave_.count());
+    moment_ = std::uniform_int_distribution<std::int64_t>(0, 2 * perSave_.count());
     WriteBytes(file_, before_);
 }
 

@@ -2,7 +2,8 @@
 
 // The checks of a save killed at a random moment, round after round, shared
 // by both systems' tests: each starts its saver (a process that saves two
-// reports in turn for ever) and kills it its own way.
+// reports in turn for ever and tells when it starts and when each save has
+// ended) and kills it its own way.
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,18 @@ namespace pocherkon::test {
 
 class KilledSaves {
 public:
-    // `file` holds `before`; `save(i)` saves the first report when i is
-    // even, the second when it is odd, and is timed here so that the kill
-    // moments spread over about three saves on this machine as it is now.
+    // `save(i)` saves the first report when i is even, the second when it
+    // is odd; it is timed here, then `file` is made to hold `before`.
     KilledSaves(std::filesystem::path file, std::string before, std::string first,
                 std::string second, const std::function<void(int)> &save);
 
-    // A moment to wait before the next kill.
+    // How many saves the saver is to have ended before the wait for the
+    // kill begins: the kills fall in its first, second and third save
+    // alike, so that both reports turn up however long a save takes there.
+    static int SavesFirst(int round) { return round % 3; }
+
+    // A moment to wait before the kill, spread over about two saves as
+    // timed.
     std::chrono::microseconds Moment();
 
     // After the kill of the saver with this process id: the file is one of

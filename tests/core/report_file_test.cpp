@@ -800,20 +800,26 @@ TEST_F(ReportFile, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // One byte when it starts and one after each save.
             ::close(ready[0]);
             if (::write(ready[1], "1", 1) != 1)
                 ::_exit(1);
-            for (unsigned i = 0;; ++i)
+            for (unsigned i = 0;; ++i) {
                 WriteReportFile(i % 2 ? second : lines, path);
+                if (::write(ready[1], "1", 1) != 1)
+                    ::_exit(1);
+            }
         }
         ::close(ready[1]);
-        char started = 0;
-        ASSERT_EQ(::read(ready[0], &started, 1), 1);
-        ::close(ready[0]);
+        for (int signals = 0; signals < 1 + test::KilledSaves::SavesFirst(round); ++signals) {
+            char signal = 0;
+            ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "round " << round;
+        }
         std::this_thread::sleep_for(saves.Moment());
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ::close(ready[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
         ASSERT_TRUE(saves.Check(round, static_cast<unsigned long>(pid)));
     }

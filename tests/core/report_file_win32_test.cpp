@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -678,25 +679,27 @@ TEST_F(ReportFileWindows, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
 
     constexpr int kRounds = 100;
     for (int round = 0; round < kRounds; ++round) {
+        // Released once when the saver starts and once after each save.
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        const HANDLE started = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
-        ASSERT_NE(started, nullptr);
+        const HANDLE progress = ::CreateSemaphoreW(&inherit, 0, LONG_MAX, nullptr);
+        ASSERT_NE(progress, nullptr);
         std::wstring command = L"\"" + saver.wstring() + L"\" \"" + path.wstring() + L"\" " +
-                               std::to_wstring(reinterpret_cast<std::uintptr_t>(started));
+                               std::to_wstring(reinterpret_cast<std::uintptr_t>(progress));
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
         ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                      nullptr, &startup, &process));
-        const HANDLE waitFor[] = {started, process.hProcess};
-        const DWORD woke = ::WaitForMultipleObjects(2, waitFor, FALSE, 120000);
-        ASSERT_EQ(woke, WAIT_OBJECT_0) << "the saver did not start, round " << round;
+        const HANDLE waitFor[] = {progress, process.hProcess};
+        for (int signals = 0; signals < 1 + test::KilledSaves::SavesFirst(round); ++signals)
+            ASSERT_EQ(::WaitForMultipleObjects(2, waitFor, FALSE, 120000), WAIT_OBJECT_0)
+                << "the saver stopped, round " << round;
         std::this_thread::sleep_for(saves.Moment());
         ASSERT_TRUE(::TerminateProcess(process.hProcess, 9));
         ASSERT_EQ(::WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
-        ::CloseHandle(started);
+        ::CloseHandle(progress);
         ASSERT_TRUE(saves.Check(round, process.dwProcessId));
     }
     ASSERT_TRUE(WriteReportFile(lines, path).ok);

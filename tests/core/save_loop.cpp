@@ -1,6 +1,6 @@
 // Saves two reports in turn until it is killed: the other half of the
-// kill-loop test. Arguments: the file, and the handle of an event to set
-// once the first save begins.
+// kill-loop test. Arguments: the file, and the handle of a semaphore to
+// release once when it starts and once after each save.
 #include "model.h"
 #include "report.h"
 #include "report_file.h"
@@ -17,7 +17,7 @@ int wmain(int argc, wchar_t **argv) {
     if (argc != 3)
         return 2;
     const std::filesystem::path path = argv[1];
-    const auto event =
+    const auto progress =
         reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(argv[2], nullptr, 10)));
     TSelection other = DefaultSelection();
     other.RG1 = -1;
@@ -25,8 +25,10 @@ int wmain(int argc, wchar_t **argv) {
     const ReportLines first =
         ComposeReport(DefaultSelection(), {2008, 3, 5, 3, 14, 7}, test::RussianNames());
     const ReportLines second = ComposeReport(other, {2008, 3, 5, 3, 14, 7}, test::RussianNames());
-    ::SetEvent(event);
-    for (unsigned i = 0;; ++i)
+    ::ReleaseSemaphore(progress, 1, nullptr);
+    for (unsigned i = 0;; ++i) {
         if (!WriteReportFile(i % 2 ? second : first, path).ok)
             return 1;
+        ::ReleaseSemaphore(progress, 1, nullptr);
+    }
 }

@@ -39,6 +39,23 @@ const std::array<char32_t, 128> &Cp1251UpperHalf() {
     return table;
 }
 
+namespace {
+
+// The chart's characters in UTF-8, made once: the conversion below is run
+// on every line of thousands of reports.
+const std::array<std::string, 128> &Cp1251UpperHalfUtf8() {
+    static const std::array<std::string, 128> pieces = [] {
+        std::array<std::string, 128> made;
+        for (std::size_t k = 0; k < made.size(); ++k)
+            if (const char32_t cp = Cp1251UpperHalf()[k])
+                made[k] = Utf8(cp);
+        return made;
+    }();
+    return pieces;
+}
+
+} // namespace
+
 std::optional<std::string> ToCp1251(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
@@ -50,20 +67,15 @@ std::optional<std::string> ToCp1251(std::string_view utf8) {
         }
         // A character is found by comparing its UTF-8 form with each
         // entry's, so malformed sequences never match.
-        const auto &table = Cp1251UpperHalf();
+        const auto &pieces = Cp1251UpperHalfUtf8();
         std::size_t k = 0;
-        std::string piece;
-        for (; k < table.size(); ++k) {
-            if (table[k] == 0)
-                continue;
-            piece = Utf8(table[k]);
-            if (utf8.substr(i, piece.size()) == piece)
+        for (; k < pieces.size(); ++k)
+            if (!pieces[k].empty() && utf8.substr(i, pieces[k].size()) == pieces[k])
                 break;
-        }
-        if (k == table.size())
+        if (k == pieces.size())
             return std::nullopt;
         out += static_cast<char>(0x80 + k);
-        i += piece.size();
+        i += pieces[k].size();
     }
     return out;
 }
