@@ -4,8 +4,6 @@
 
 #include "WinTestSupport.h"
 
-#include <tlhelp32.h>
-
 #include <filesystem>
 
 using namespace pocherkon;
@@ -26,21 +24,10 @@ fs::path ModulePath(HMODULE module) {
     return path;
 }
 
-// Whether a module loaded in this process comes from `path`.
-bool Loaded(const fs::path &path) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    bool found = false;
-    MODULEENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    std::error_code ignored;
-    for (BOOL more = Module32FirstW(snapshot, &entry); more && !found;
-         more = Module32NextW(snapshot, &entry))
-        found = fs::equivalent(fs::path(entry.szExePath), path, ignored);
-    CloseHandle(snapshot);
-    return found;
-}
+// Whether a module loaded in this process comes from `path`. Asked of the
+// loader in this process: a snapshot read through the server comes out
+// wrong where Wine runs under qemu.
+bool Loaded(const fs::path &path) { return GetModuleHandleW(path.c_str()) != nullptr; }
 
 } // namespace
 
@@ -87,7 +74,10 @@ TEST(PlantedLibrary, NeverLoaded) {
     // The planted library does leave its marker once it is loaded (as a
     // copy: a library of the same name is in the process by now).
     const fs::path copy = ProgramFolder() / L"planted-copy.dll";
-    fs::copy_file(planted, copy, fs::copy_options::overwrite_existing);
+    // Removed first rather than overwritten: libstdc++ here takes any two
+    // files on one drive for the same file and refuses to copy.
+    fs::remove(copy, ignored);
+    fs::copy_file(planted, copy);
     HMODULE module = LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_TRUE(module);
     EXPECT_TRUE(Loaded(copy));
