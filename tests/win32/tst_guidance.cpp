@@ -59,6 +59,28 @@ int CaptionNeeds(HWND box, const std::wstring &caption) {
            2 * GetSystemMetrics(SM_CXFIXEDFRAME);
 }
 
+// Finds the box the main window owns once the window manager has given it
+// its size: on a busy machine a just-mapped box can still be a few pixels
+// wide. One that stays narrower than its caption is returned after a while
+// all the same, and fails the caption check.
+std::function<HWND()> SizedBox() {
+    struct Seen {
+        HWND box = nullptr;
+        ULONGLONG at = 0;
+    };
+    return [seen = Seen{}]() mutable -> HWND {
+        HWND box = test::OwnedDialog(Form1->Handle);
+        if (box != seen.box)
+            seen = {box, GetTickCount64()};
+        if (!box)
+            return nullptr;
+        RECT rect{};
+        GetWindowRect(box, &rect);
+        const bool wideEnough = rect.right - rect.left >= CaptionNeeds(box, WindowText(box));
+        return wideEnough || GetTickCount64() - seen.at > 10000 ? box : nullptr;
+    };
+}
+
 RealBox Read(HWND box) {
     RealBox seen;
     seen.caption = WindowText(box);
@@ -121,27 +143,8 @@ TEST(Guidance, RealWalkthroughBoxes) {
     SetForegroundWindow(Form1->Handle);
     test::PumpUntil([] { return GetActiveWindow() == Form1->Handle; });
     std::vector<RealBox> seen;
-    // A box is read once the window manager has given it its size: on a
-    // busy machine a just-mapped box can still be a few pixels wide. One
-    // that stays narrower than its caption is read after a while all the
-    // same, and fails below.
-    HWND shown = nullptr;
-    ULONGLONG shownAt = 0;
-    const auto sized = [&]() -> HWND {
-        HWND box = test::OwnedDialog(Form1->Handle);
-        if (box != shown) {
-            shown = box;
-            shownAt = GetTickCount64();
-        }
-        if (!box)
-            return nullptr;
-        RECT rect{};
-        GetWindowRect(box, &rect);
-        const bool wideEnough = rect.right - rect.left >= CaptionNeeds(box, WindowText(box));
-        return wideEnough || GetTickCount64() - shownAt > 10000 ? box : nullptr;
-    };
     std::function<void()> next = [&] {
-        test::WhenFound(sized, [&](HWND box) {
+        test::WhenFound(SizedBox(), [&](HWND box) {
             seen.push_back(Read(box));
             if (seen.size() == 1)
                 test::Screenshot("walkthrough-first-box", box);
@@ -182,27 +185,27 @@ TEST(Guidance, RealWalkthroughBoxes) {
 TEST(Guidance, RealInformationAndErrorBoxes) {
     Forms forms;
     Form1->Show();
-    test::Pump(100);
+    SetForegroundWindow(Form1->Handle);
+    test::PumpUntil([] { return GetActiveWindow() == Form1->Handle; });
     std::vector<RealBox> seen;
     std::wstring copied;
     const auto dismissNext = [&](const char *screenshot) {
-        test::WhenFound([] { return test::OwnedDialog(Form1->Handle); },
-                        [&, screenshot](HWND box) {
-                            seen.push_back(Read(box));
-                            if (screenshot)
-                                test::Screenshot(screenshot, box);
-                            HWND text = GetDlgItem(box, Dialogs::kMessageTextId);
-                            SendMessageW(text, EM_SETSEL, 0, -1);
-                            SendMessageW(text, WM_COPY, 0, 0);
-                            if (OpenClipboard(box)) {
-                                if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-                                    copied = static_cast<const wchar_t *>(GlobalLock(data));
-                                    GlobalUnlock(data);
-                                }
-                                CloseClipboard();
-                            }
-                            SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-                        });
+        test::WhenFound(SizedBox(), [&, screenshot](HWND box) {
+            seen.push_back(Read(box));
+            if (screenshot)
+                test::Screenshot(screenshot, box);
+            HWND text = GetDlgItem(box, Dialogs::kMessageTextId);
+            SendMessageW(text, EM_SETSEL, 0, -1);
+            SendMessageW(text, WM_COPY, 0, 0);
+            if (OpenClipboard(box)) {
+                if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                    copied = static_cast<const wchar_t *>(GlobalLock(data));
+                    GlobalUnlock(data);
+                }
+                CloseClipboard();
+            }
+            SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        });
     };
     dismissNext("about-box");
     Menu(Form1->N3);
