@@ -94,12 +94,6 @@ inline bool StartUnix(const std::string &commandLine) {
 // xdotool with the given arguments, e.g. "windowminimize 1234".
 inline bool XDoTool(const std::string &arguments) { return StartUnix("xdotool " + arguments); }
 
-// Clicks at a point of the screen through the X server, as a mouse does.
-inline bool XClickAt(POINT point) {
-    return StartUnix("xdotool mousemove " + std::to_string(point.x) + " " +
-                     std::to_string(point.y) + " click 1");
-}
-
 // The output of a Unix command line, awaited (at most `limit` ms) without
 // handling messages: the command talks to the X server, not to this thread.
 inline std::string UnixOutput(const std::string &commandLine, ULONGLONG limit = kWaitLimit) {
@@ -143,13 +137,6 @@ inline std::string UnixOutput(const std::string &commandLine, ULONGLONG limit = 
         return text;
     }
     return {};
-}
-
-// Whether an X window is mapped and shown on the screen (a click on it
-// reaches it), whatever the window manager thinks is active.
-inline bool XViewable(unsigned long window) {
-    return UnixOutput("xwininfo -id " + std::to_string(window)).find("IsViewable") !=
-           std::string::npos;
 }
 
 // The X window the window manager calls active, as a number.
