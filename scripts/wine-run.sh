@@ -2,9 +2,11 @@
 # Runs a Windows program built here under Wine, in a prefix of its own:
 #   wine-run.sh --arch=x86_64|i686 --prefix=DIR PROGRAM [ARGS...]
 #   wine-run.sh --arch=x86_64|i686 --prefix=DIR --prepare
+#   wine-run.sh --arch=x86_64|i686 --under-qemu
 # --prepare only makes the prefix (once; concurrent callers wait for the
 # first) and starts its server; the build does it before the first test run
-# so that no test's time limit is spent on it.
+# so that no test's time limit is spent on it. --under-qemu only tells
+# (exit 0) whether programs of that architecture would run under qemu here.
 #
 # The prefix is quiet and ready for tests: no crash debugger (a crash ends
 # the program at once), no Mono or Gecko installers, Wine's own fonts (frame
@@ -21,20 +23,22 @@ set -euo pipefail
 arch=x86_64
 prefix=
 prepare=0
+under_qemu=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --arch=*) arch="${1#--arch=}" ;;
     --prefix=*) prefix="${1#--prefix=}" ;;
     --prepare) prepare=1 ;;
+    --under-qemu) under_qemu=1 ;;
     *) break ;;
     esac
     shift
 done
-if [[ -z "$prefix" ]] || ((!prepare && $# == 0)); then
-    echo "usage: wine-run.sh --arch=x86_64|i686 --prefix=DIR (--prepare | PROGRAM [ARGS...])" >&2
+if ((!under_qemu)) && { [[ -z "$prefix" ]] || ((!prepare && $# == 0)); }; then
+    echo "usage: wine-run.sh --arch=x86_64|i686 (--prefix=DIR (--prepare | PROGRAM [ARGS...]) | --under-qemu)" >&2
     exit 2
 fi
-prefix=$(realpath -m "$prefix")
+prefix=$(realpath -m "${prefix:-.}")
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
@@ -52,6 +56,11 @@ i386_runs_natively() {
     # binary format handler) runs 32-bit code.
     /usr/lib/wine/wine --version >/dev/null 2>&1
 }
+
+if ((under_qemu)); then
+    [[ "$arch" == i686 ]] && ! i386_runs_natively
+    exit
+fi
 
 # Lays out the folder that runs the 32-bit loader under qemu.
 make_qemu_loader() {
