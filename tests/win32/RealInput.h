@@ -35,8 +35,20 @@ inline void PressKey(WORD key, bool shift = false) {
     SendInput(static_cast<UINT>(count), inputs, sizeof(INPUT));
 }
 
+// When the last click was made: a second click on the same spot within the
+// double-click time is a double click, which a menu bar does not take for
+// a click.
+inline ULONGLONG &LastClick() {
+    static ULONGLONG at = 0;
+    return at;
+}
+
+// Whether a click now would be taken as a click of its own.
+inline bool ClickStandsAlone() { return GetTickCount64() - LastClick() > GetDoubleClickTime(); }
+
 // Clicks the left mouse button at a point of the screen.
 inline void ClickAt(POINT point) {
+    LastClick() = GetTickCount64();
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     INPUT inputs[3] = {};
     for (INPUT &input : inputs) {

@@ -93,7 +93,8 @@ protected:
         // without telling openbox, which may then call no window active for
         // minutes, and focus events still on their way could cancel the
         // menu the click opens. So the main window is first made active
-        // to both, as Alt+Tab would, and clicked once they agree.
+        // to both, as Alt+Tab would, and clicked once they agree (and once
+        // the click cannot make a double click with the last one).
         const auto agreed = [] {
             return GetForegroundWindow() == Form1->Handle &&
                    test::XActiveWindow() == test::XWindowOf(Form1->Handle);
@@ -102,8 +103,10 @@ protected:
             if (!agreed())
                 test::XDoTool("windowactivate " + std::to_string(test::XWindowOf(Form1->Handle)));
         });
-        open.wait("the main window active to Wine and to openbox", agreed,
-                  [] { test::ClickAt(test::MenuBarItemCentre(Form1->Handle, 2)); });
+        open.wait(
+            "the main window active to Wine and to openbox",
+            [&] { return agreed() && test::ClickStandsAlone(); },
+            [] { test::ClickAt(test::MenuBarItemCentre(Form1->Handle, 2)); });
         open.wait("the report asked for by the click", [&] { return asked; });
         open.start(PrintWindowState);
         // The click runs "Диагноз" from this loop; the report's own modal loop
