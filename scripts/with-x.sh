@@ -33,4 +33,7 @@ trap 'kill "$command" 2>/dev/null; wait "$command"; cat "$output"; exit 143' TER
 status=0
 wait "$command" || status=$?
 cat "$output"
+# A command that fails before it can say why (a program that never started)
+# leaves at least this.
+((status == 0)) || echo "with-x.sh: $1 ended with status $status" >&2
 exit "$status"
