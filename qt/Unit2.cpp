@@ -252,6 +252,11 @@ void TForm2::setVisible(bool visible) {
         if (Form1 && Form1->isVisible() && Form1->windowHandle() && windowHandle() &&
             windowHandle()->transientParent() != Form1->windowHandle())
             windowHandle()->setTransientParent(Form1->windowHandle());
+        // Closed while minimised (from a taskbar, or before the window
+        // system's restore had reached it), it would open minimised next
+        // time: out of sight, with the main window blocked behind it.
+        if (windowState() & Qt::WindowMinimized)
+            setWindowState(windowState() & ~Qt::WindowMinimized);
     }
     QDialog::setVisible(visible);
 }

@@ -93,8 +93,10 @@ QString Describe(const QRect &r) {
 
 // Waits until the window is shown, framed by the window manager and placed.
 bool WaitFramed(QWidget &window) {
-    if (!QTest::qWaitForWindowExposed(&window, kLimit))
+    if (!QTest::qWaitForWindowExposed(&window, kLimit)) {
+        qWarning() << "not exposed, state" << window.windowState();
         return false;
+    }
     const bool framed =
         QTest::qWaitFor([&] { return !FrameOnScreen(window.winId()).isEmpty(); }, kLimit);
     // Qt knows the frame, and the window's watcher for it (placing it once
@@ -118,6 +120,11 @@ bool WaitFramed(QWidget &window) {
             return qAbs(there.x() - meant.x()) <= 1 && qAbs(there.y() - meant.y()) <= 1;
         },
         kLimit);
+    if (!(framed && settled && placed))
+        qWarning().noquote() << "not framed and placed:" << framed << settled << placed << "frame"
+                             << Describe(FrameOnScreen(window.winId())) << "client"
+                             << Describe(ClientOnScreen(window.winId())) << "Qt geometry"
+                             << Describe(window.geometry());
     return framed && settled && placed;
 }
 
@@ -168,6 +175,8 @@ void X11ReachTest::windowsWholeOnTheScreenAndTransient() {
     TForm1 &form = *Form1;
     form.show();
     QVERIFY(WaitFramed(form));
+    // Active, as a user finds it before opening the menu.
+    QVERIFY(QTest::qWaitForWindowActive(&form, kLimit));
     const qreal scale = form.devicePixelRatioF();
 
     // The main window: its size at 96 dpi times the scale, whole on the
@@ -218,6 +227,10 @@ void X11ReachTest::windowsWholeOnTheScreenAndTransient() {
         Dialogs::ShowError(&report, QStringLiteral("Stream write error"));
 
         // Minimised with the main window, and restored with it.
+        // The report's activation after the error box, which Qt may still
+        // hold in its buffer, goes out before the minimise, as it would long
+        // before a user's click: sent after, it would bring the windows back.
+        QApplication::sync();
         Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), Id(report.winId())});
         seen.minimisedTogether = QTest::qWaitFor(
             [&] { return Iconic(report.winId()) && Iconic(Form1->winId()); }, kLimit);

@@ -25,8 +25,9 @@ using pocherkon::test::Forms;
 
 namespace {
 
-// Generous: the machine may be busy.
-constexpr int kWaitMs = 20000;
+// Every wait's limit: ample for a loaded machine, where the window manager
+// and the X server share the processors with much else.
+constexpr int kWaitMs = 120000;
 
 bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr) {
     QProcess process;
@@ -74,6 +75,15 @@ bool Above(WId upper, WId lower) {
 
 void Key(const QString &keys) { Run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
 
+// Minimised as from its title bar. The report's own activation, which Qt
+// asks of the window manager as it opens and may still hold in its buffer,
+// goes out first, as it would long before a user's click: sent after the
+// minimise, it would bring the windows back.
+void Minimise(WId window) {
+    QApplication::sync();
+    Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), Id(window)});
+}
+
 QString Kind(QDialog &dialog) {
     if (qobject_cast<QPrintDialog *>(&dialog))
         return QStringLiteral("print");
@@ -94,9 +104,17 @@ DialogScript::Step ShowAndLook(std::function<void(TForm2 &)> look) {
             if (report.isVisible())
                 report.done(QDialog::Rejected);
         });
-        QTimer::singleShot(10 * kWaitMs, &dialog, [&dialog] { dialog.done(-1); }); // never hang
+        QTimer::singleShot(5 * kWaitMs, &dialog, [&dialog] { dialog.done(-1); }); // never hang
         return dialog.exec();
     };
+}
+
+// The main window shown and active, as a user finds it before opening the
+// menu.
+bool ShowMainWindow() {
+    Form1->show();
+    return QTest::qWaitForWindowActive(Form1, kWaitMs) &&
+           QTest::qWaitFor([] { return ActiveWindow() == Form1->winId(); }, kWaitMs);
 }
 
 } // namespace
@@ -108,6 +126,7 @@ private slots:
     void initTestCase();
     void minimisedAndRestoredTogether_data();
     void minimisedAndRestoredTogether();
+    void closedWhileMinimisedOpensInSight();
     void realKeysAndMouse();
 };
 
@@ -130,8 +149,7 @@ void X11ReportTest::minimisedAndRestoredTogether() {
     QFETCH(bool, minimiseReport);
     QFETCH(bool, activateReport);
     Forms forms;
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1, kWaitMs));
+    QVERIFY(ShowMainWindow());
 
     struct Seen {
         bool minimisedTogether = false, restoredTogether = false;
@@ -141,8 +159,7 @@ void X11ReportTest::minimisedAndRestoredTogether() {
     DialogScript script;
     script.then(ShowAndLook([&](TForm2 &report) {
         const WId main = Form1->winId(), dialog = report.winId();
-        Run(QStringLiteral("xdotool"),
-            {QStringLiteral("windowminimize"), Id(minimiseReport ? dialog : main)});
+        Minimise(minimiseReport ? dialog : main);
         seen.minimisedTogether =
             QTest::qWaitFor([&] { return Iconic(dialog) && Iconic(main); }, kWaitMs);
         // As the taskbar or Alt+Tab would bring it back.
@@ -175,10 +192,41 @@ void X11ReportTest::minimisedAndRestoredTogether() {
     QVERIFY(QTest::qWaitFor([] { return ActiveWindow() == Form1->winId(); }, kWaitMs));
 }
 
+// Closed while minimised, as a taskbar's "Close" does: the next "Диагноз"
+// shows the report in sight, not minimised where nobody sees it while it
+// blocks the main window.
+void X11ReportTest::closedWhileMinimisedOpensInSight() {
+    Forms forms;
+    QVERIFY(ShowMainWindow());
+    const WId main = Form1->winId();
+    bool minimised = false;
+    DialogScript script;
+    script.then(ShowAndLook([&](TForm2 &report) {
+        Minimise(report.winId());
+        minimised = QTest::qWaitFor(
+            [&] {
+                return Iconic(report.winId()) && Iconic(main) &&
+                       report.windowState() & Qt::WindowMinimized;
+            },
+            kWaitMs);
+        report.close();
+    }));
+    Form1->N7->trigger();
+    QVERIFY(minimised);
+    // The main window back from its taskbar entry.
+    Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), Id(main)});
+    QVERIFY(QTest::qWaitFor([&] { return !Iconic(main) && ActiveWindow() == main; }, kWaitMs));
+
+    bool inSight = false;
+    script.then(ShowAndLook([&](TForm2 &report) { inSight = !Iconic(report.winId()); }));
+    Form1->N7->trigger();
+    QCOMPARE(script.pending(), std::size_t{0});
+    QVERIFY(inSight);
+}
+
 void X11ReportTest::realKeysAndMouse() {
     Forms forms;
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1, kWaitMs));
+    QVERIFY(ShowMainWindow());
     TSelection selection = DefaultSelection();
     Form2->Memo1->clear();
     LocalDateTime when;
