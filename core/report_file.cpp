@@ -1,7 +1,7 @@
 #include "report_file.h"
 
 #include "cp1251.h"
-#include "report_file_detail.h"
+#include "report_file_save.h"
 
 #include <algorithm>
 #include <system_error>
@@ -45,18 +45,13 @@ std::optional<std::string> EncodeReport(std::span<const std::string> lines) {
 }
 
 WriteResult WriteReportFile(std::span<const std::string> lines, const fs::path &path) {
-    return detail::WriteReportFile(lines, path, {});
+    const auto bytes = EncodeReport(lines);
+    if (!bytes)
+        return detail::Failure(std::string(kNotEncodable));
+    return detail::SaveBytes(detail::SystemFileSystem(), path, *bytes);
 }
 
 namespace detail {
-
-WriteResult WriteReportFile(std::span<const std::string> lines, const fs::path &path,
-                            const SaveOptions &options) {
-    const auto bytes = EncodeReport(lines);
-    if (!bytes)
-        return Failure(std::string(kNotEncodable));
-    return WriteFile(path, *bytes, options);
-}
 
 unsigned long TemporaryOwner(std::string_view name) {
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };

@@ -4,6 +4,7 @@
 // before anything is written. Pure: no file is touched here.
 
 #include <string_view>
+#include <vector>
 
 namespace pocherkon::detail {
 
@@ -19,14 +20,14 @@ struct TargetFacts {
     TargetKind kind = TargetKind::Missing;
     unsigned links = 1;        // names of a regular file (hard links)
     bool writable = true;      // the saver may write the file itself
-    bool ownerKeepable = true; // a new file can take the old one's owner, group and access list
+    bool ownerKeepable = true; // a new file can take the old one's owner and group
 };
 
 enum class Method {
     Replace,      // a complete new file takes the old one's name in one step
     Create,       // a complete new file is given the name, which is still free
     CreateDirect, // the new file is made under its name and written there
-    InPlace,      // the old file is written over, its room reserved first
+    InPlace,      // the old file is written over, the old bytes kept to put back
     Device,       // written to as it is, never waiting for ever
     Refuse,       // "Cannot create file", nothing is touched
 };
@@ -38,12 +39,12 @@ enum class Refusal {
     LinkLoop,
 };
 
+// The methods to try, in order. A step gives way to the next when it could
+// not start without touching the target: no temporary file, metadata the new
+// file cannot hold exactly, a name the system will not hand over. The last
+// step's failure is the save's.
 struct SavePlan {
-    Method method = Method::Refuse;
-    // Taken when no temporary file can be made, or the system refuses to let
-    // it take the name (a mount point, a folder that forbids renaming, on
-    // Windows a reader that still holds the file after a short wait).
-    Method fallback = Method::Refuse;
+    std::vector<Method> steps;
     Refusal refusal = Refusal::None;
 
     bool operator==(const SavePlan &) const = default;

@@ -1,36 +1,22 @@
-#include "report_file_detail.h"
+#include "report_file_save.h"
 
 #include <windows.h>
 
 #include <aclapi.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-// How a save is carried out once DecideSave has chosen the method:
-//  - The path is made full as Windows itself would open it
-//    (GetFullPathNameW), keeping "\\server\share" and "\\?\" paths; the
-//    wide path goes to the system untouched, lone surrogates and all.
-//  - Replace / Create: the report goes to a hidden temporary file in the
-//    target's folder made with delete-on-close, so that the system removes
-//    it if the program dies. A replacement first takes the old file's
-//    access list and checks it took. When the file is complete and flushed
-//    it takes the target's name (see WriteNewFile). A rename refused
-//    because a reader holds the file is tried again for a short while. A
-//    process killed between the complete file's last step and the rename
-//    leaves it under its temporary name; the next save in the folder
-//    removes such files of processes that are gone.
-//  - InPlace: the part past the old end is written and flushed first, then
-//    the old text overwritten, every write checked; a failure puts the old
-//    bytes back from memory.
-//  - Device: written as it is.
-//  - The fallback: no temporary file, an access list the new file cannot
-//    hold, a rename still refused: an old file is written in place, a new
-//    one made directly.
+// The saving primitives on Windows. Paths are made full as Windows itself
+// opens them (GetFullPathNameW), "\\server\share" and "\\?\" kept; the wide
+// path goes to the system untouched, lone surrogates and all. A new report
+// is a hidden file made delete-on-close, so that the system removes it if
+// the program dies; it takes its name through a second name (a hard link)
+// renamed over the old file, or on drives without hard links (FAT), once
+// the mark is taken off and the file closed, by a rename of its own name.
 
 namespace pocherkon::detail {
 namespace fs = std::filesystem;
@@ -43,71 +29,29 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() { Close(); }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
+HANDLE H(Handle file) { return reinterpret_cast<HANDLE>(file); }
 
+SystemError LastError() { return ::GetLastError(); }
+
+class Owned {
+public:
+    explicit Owned(HANDLE h) : h_(h) {}
+    ~Owned() {
+        if (h_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h_);
+    }
+    Owned(const Owned &) = delete;
+    Owned &operator=(const Owned &) = delete;
     explicit operator bool() const { return h_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return h_; }
-    bool Close() {
-        const bool ok = h_ == INVALID_HANDLE_VALUE || ::CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
 
 private:
     HANDLE h_;
 };
 
-std::string Utf8(std::wstring_view text) {
-    if (text.empty())
-        return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                              size, nullptr, nullptr);
-    return out;
-}
-
-// The system's own description of an error, in the language Windows picks
-// for its messages; empty where it has none.
-std::string SystemMessage(DWORD error) {
-    wchar_t *buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    std::string text = length != 0 ? Utf8(std::wstring_view(buffer, length)) : std::string();
-    ::LocalFree(buffer);
-    return text;
-}
-
-WriteResult CannotCreateError(const std::string &shownPath, DWORD error) {
-    return CannotCreate(shownPath, SystemMessage(error));
-}
-
-WriteResult StreamWriteError() { return Failure(std::string(kStreamWriteError)); }
-
-bool WriteAll(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const DWORD chunk =
-            bytes.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(bytes.size());
-        DWORD written = 0;
-        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0)
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
-bool SeekTo(HANDLE file, std::uint64_t offset) {
-    LARGE_INTEGER position;
-    position.QuadPart = static_cast<LONGLONG>(offset);
-    return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
+Opened Result(HANDLE h) {
+    return h != INVALID_HANDLE_VALUE ? Opened{reinterpret_cast<Handle>(h), 0, true}
+                                     : Opened{kNoHandle, LastError(), true};
 }
 
 // UTF-16 as Windows keeps it (WTF-16) in UTF-8 for the messages: a lone
@@ -144,242 +88,44 @@ std::string ShownText(std::wstring_view text) {
     return out;
 }
 
+// The system's own description of an error, in the language Windows picks
+// for its messages; empty where it has none.
+std::string SystemMessage(DWORD error) {
+    wchar_t *buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    std::string text = length != 0 ? ShownText(std::wstring_view(buffer, length)) : std::string();
+    ::LocalFree(buffer);
+    return text;
+}
+
+// Asks the system for a path of unknown length, growing the buffer.
+template <typename Ask> std::wstring AskForPath(Ask ask) {
+    std::wstring text(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD length = ask(text.data(), static_cast<DWORD>(text.size()));
+        if (length == 0)
+            return {};
+        if (length < text.size()) {
+            text.resize(length);
+            return text;
+        }
+        text.assign(length, L'\0');
+    }
+    return {};
+}
+
 // The path as Windows opens it: relative to the current folder, a drive's
 // own current folder for "C:name", "\\server\share\..." and "\\?\..." kept
 // as they are. The standard library's absolute() takes the last two for
 // relative paths in some runtimes.
 std::wstring FullPath(const std::wstring &path) {
-    std::wstring full(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const DWORD length =
-            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0)
-            return path;
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.assign(length, L'\0');
-    }
-    return path;
+    std::wstring full = AskForPath([&](wchar_t *into, DWORD size) {
+        return ::GetFullPathNameW(path.c_str(), size, into, nullptr);
+    });
+    return full.empty() ? path : full;
 }
-
-bool IsDevicePath(std::wstring_view path) {
-    return path.size() > 4 && path.substr(0, 4) == L"\\\\.\\";
-}
-
-struct Target {
-    std::wstring path; // the file itself, links followed
-    std::string shown; // the full path as the message shows it
-    DWORD attributes = 0;
-    TargetFacts facts;
-};
-
-std::wstring FinalPath(HANDLE file) {
-    std::wstring final(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD length = ::GetFinalPathNameByHandleW(
-            file, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return {};
-        if (length < final.size()) {
-            final.resize(length);
-            return final;
-        }
-        final.assign(length, L'\0');
-    }
-    return {};
-}
-
-// What the target is, looked at through a handle that follows links and
-// opens devices without touching their contents.
-Target LookAt(const std::wstring &full) {
-    Target t;
-    t.path = full;
-    t.shown = ShownText(full);
-    if (IsDevicePath(full)) {
-        t.facts.kind = TargetKind::Device;
-        return t;
-    }
-    const DWORD attributes = ::GetFileAttributesW(full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        t.facts.kind = TargetKind::Missing;
-        return t;
-    }
-    t.attributes = attributes;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        t.facts.kind = TargetKind::Directory;
-        return t;
-    }
-    t.facts.kind = TargetKind::Regular;
-    // Windows refuses to write a read-only file, while a rename over it may
-    // succeed (Samba, Wine), so the attribute decides.
-    t.facts.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-    Handle probe(::CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!probe || !::GetFileInformationByHandle(probe.get(), &info)) {
-        // Not to be looked at, so not to be replaced either.
-        t.facts.ownerKeepable = false;
-        return t;
-    }
-    if (::GetFileType(probe.get()) != FILE_TYPE_DISK) {
-        t.facts.kind = TargetKind::Device;
-        return t;
-    }
-    t.attributes = info.dwFileAttributes;
-    t.facts.links = info.nNumberOfLinks;
-    if (std::wstring final = FinalPath(probe.get()); !final.empty())
-        t.path = std::move(final);
-    return t;
-}
-
-// ---- Devices, in place, directly --------------------------------------------
-
-WriteResult WriteToDevice(const Target &target, std::string_view bytes) {
-    Handle file(::CreateFileW(target.path.c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return CannotCreateError(target.shown, ::GetLastError());
-    const bool written = WriteAll(file.get(), bytes);
-    return file.Close() && written ? WriteResult{} : StreamWriteError();
-}
-
-// The writes of one in-place save, each checked, where a test may make the
-// device fail.
-class InPlaceFile {
-public:
-    InPlaceFile(HANDLE file, const SaveOptions &options)
-        : file_(file), fault_(options.inPlaceWriteFault) {}
-
-    bool WriteAt(std::string_view bytes, std::uint64_t offset) {
-        if (!SeekTo(file_, offset))
-            return false;
-        while (!bytes.empty()) {
-            DWORD size =
-                bytes.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(bytes.size());
-            if (fault_) {
-                const long allowed = fault_(++writes_, size);
-                if (allowed < 0)
-                    return false;
-                size = std::min(size, static_cast<DWORD>(allowed));
-            }
-            DWORD written = 0;
-            if (size == 0 || !::WriteFile(file_, bytes.data(), size, &written, nullptr) ||
-                written == 0)
-                return false;
-            bytes.remove_prefix(written);
-        }
-        return true;
-    }
-
-    bool ReadAt(std::string &into, std::uint64_t offset) {
-        if (!SeekTo(file_, offset))
-            return false;
-        std::size_t done = 0;
-        while (done < into.size()) {
-            DWORD got = 0;
-            const DWORD chunk = into.size() - done > 0x10000000u
-                                    ? 0x10000000u
-                                    : static_cast<DWORD>(into.size() - done);
-            if (!::ReadFile(file_, into.data() + done, chunk, &got, nullptr) || got == 0)
-                return false;
-            done += got;
-        }
-        return true;
-    }
-
-    bool CutAt(std::uint64_t size) { return SeekTo(file_, size) && ::SetEndOfFile(file_); }
-
-private:
-    HANDLE file_;
-    const std::function<long(int, std::size_t)> &fault_;
-    int writes_ = 0;
-};
-
-// Puts the old file back after a failed write, as far as the device still
-// takes writes: the overwritten start from memory, the old length.
-WriteResult Restore(InPlaceFile &file, HANDLE handle, const std::optional<std::string> &before,
-                    std::uint64_t oldSize) {
-    if (before)
-        file.WriteAt(*before, 0);
-    file.CutAt(oldSize);
-    ::FlushFileBuffers(handle);
-    return StreamWriteError();
-}
-
-// Writes an existing file over without replacing it, so that its other
-// names, owner and access list stay. Whatever the file system makes of a
-// length set ahead (sparse under Wine, not promised by every file system),
-// the part past the old end is written and flushed first, after the old
-// text: a full disk fails there with the old bytes untouched. Only then is
-// the old text overwritten, every write checked, and the overwritten bytes
-// put back from memory if one fails.
-WriteResult WriteInPlace(const Target &target, std::string_view bytes, const SaveOptions &options) {
-    bool readable = true;
-    HANDLE raw = ::CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
-        readable = false; // write-only: nothing can be put back
-        raw = ::CreateFileW(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    Handle handle(raw);
-    if (!handle)
-        return CannotCreateError(target.shown, ::GetLastError());
-    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) {
-        const bool written = WriteAll(handle.get(), bytes);
-        return handle.Close() && written ? WriteResult{} : StreamWriteError();
-    }
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle.get(), &size))
-        return StreamWriteError();
-    const auto oldSize = static_cast<std::uint64_t>(size.QuadPart);
-    const std::uint64_t newSize = bytes.size();
-    InPlaceFile file(handle.get(), options);
-
-    std::optional<std::string> before;
-    if (readable) {
-        before.emplace(static_cast<std::size_t>(std::min(oldSize, newSize)), '\0');
-        if (!file.ReadAt(*before, 0))
-            return StreamWriteError();
-    }
-    std::string_view head = bytes;
-    if (newSize > oldSize) {
-        if (!file.WriteAt(bytes.substr(static_cast<std::size_t>(oldSize)), oldSize) ||
-            !::FlushFileBuffers(handle.get())) {
-            file.CutAt(oldSize);
-            return StreamWriteError();
-        }
-        head = bytes.substr(0, static_cast<std::size_t>(oldSize));
-    }
-    if (!file.WriteAt(head, 0) || !::FlushFileBuffers(handle.get()))
-        return Restore(file, handle.get(), before, oldSize);
-    // Cut only once the new text is safely written, so that a failure before
-    // this point can still restore the old end.
-    if (newSize < oldSize && (!file.CutAt(newSize) || !::FlushFileBuffers(handle.get())))
-        return Restore(file, handle.get(), before, oldSize);
-    return handle.Close() ? WriteResult{} : StreamWriteError();
-}
-
-// A new file where no temporary file can be made: created exclusively, and
-// removed again if it cannot be written whole.
-WriteResult CreateDirect(const Target &target, std::string_view bytes) {
-    Handle file(::CreateFileW(target.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return CannotCreateError(target.shown, ::GetLastError());
-    const bool written = WriteAll(file.get(), bytes) && ::FlushFileBuffers(file.get());
-    if (!file.Close() || !written) {
-        ::DeleteFileW(target.path.c_str());
-        return StreamWriteError();
-    }
-    return {};
-}
-
-// ---- New files and replacing --------------------------------------------
 
 std::wstring Folder(const std::wstring &path) {
     const std::size_t slash = path.find_last_of(L"\\/");
@@ -403,32 +149,19 @@ std::wstring TempName(const std::wstring &folder, unsigned attempt) {
     return folder + L"\\" + name;
 }
 
-bool ProcessIsGone(DWORD pid) {
-    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process)
-        return ::GetLastError() == ERROR_INVALID_PARAMETER; // no such process
-    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    ::CloseHandle(process);
-    return ended;
-}
+bool Taken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-// Temporary files whose process is gone: a save killed between letting its
-// complete new file be kept and renaming it.
-void RemoveStaleTemporaries(const std::wstring &folder) {
-    WIN32_FIND_DATAW found{};
-    const std::wstring pattern = folder + L"\\~pocherkon-*.tmp";
-    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const unsigned long owner = TemporaryOwner(ShownText(found.cFileName));
-        if (owner == 0 || owner == ::GetCurrentProcessId() ||
-            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            !ProcessIsGone(static_cast<DWORD>(owner)))
-            continue;
-        ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+// A second name for the complete temporary file, in the same folder; empty
+// where the drive has no hard links.
+std::wstring LinkInFolder(const std::wstring &temp) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::wstring second = TempName(Folder(temp), attempt + 100);
+        if (::CreateHardLinkW(second.c_str(), temp.c_str(), nullptr))
+            return second;
+        if (!Taken(::GetLastError()))
+            break;
+    }
+    return {};
 }
 
 // Takes the delete-on-close mark off a file opened with it (Windows 10
@@ -442,33 +175,10 @@ bool KeepOnClose(HANDLE file) {
                                         sizeof keep);
 }
 
-bool RenameTo(HANDLE file, const std::wstring &target, bool replace) {
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) +
-                                      (target.size() + 1) * sizeof(wchar_t));
-    auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
-    rename->ReplaceIfExists = replace ? TRUE : FALSE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
-    return ::SetFileInformationByHandle(file, FileRenameInfo, rename,
-                                        static_cast<DWORD>(buffer.size()));
-}
-
-// Marks a file whose delete-on-close mark was taken off for deletion
-// again.
-void DeleteLeftover(HANDLE file) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-}
-
-// Another program has the file open without letting it be deleted or
-// renamed (most editors and viewers do, briefly).
-bool HeldByAReader(const std::wstring &path) {
-    Handle probe(::CreateFileW(path.c_str(), DELETE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return !probe && ::GetLastError() == ERROR_SHARING_VIOLATION;
+bool SetAttributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
 // A file's access list as it stands, with whether it is protected from the
@@ -487,21 +197,8 @@ struct AccessList {
         if (ok && ::GetSecurityDescriptorControl(descriptor, &control, &revision))
             isProtected = (control & SE_DACL_PROTECTED) != 0;
     }
-    explicit AccessList(const std::wstring &path) {
-        Handle file(::CreateFileW(path.c_str(), READ_CONTROL,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (file)
-            *this = AccessList(file.get());
-    }
-    AccessList(AccessList &&other) noexcept { *this = std::move(other); }
-    AccessList &operator=(AccessList &&other) noexcept {
-        std::swap(descriptor, other.descriptor);
-        std::swap(dacl, other.dacl);
-        std::swap(isProtected, other.isProtected);
-        std::swap(ok, other.ok);
-        return *this;
-    }
+    AccessList(const AccessList &) = delete;
+    AccessList &operator=(const AccessList &) = delete;
     ~AccessList() {
         if (descriptor)
             ::LocalFree(descriptor);
@@ -533,7 +230,12 @@ struct AccessList {
 // where it did not exactly (Wine keeps permissions as Unix modes, which
 // cannot hold every list), replacing would change who may read the report.
 bool TakeAccessList(HANDLE temp, const std::wstring &target) {
-    const AccessList old(target);
+    const Owned file(::CreateFileW(target.c_str(), READ_CONTROL,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file)
+        return false;
+    const AccessList old(file.get());
     if (!old.ok)
         return false;
     if (AccessList(temp) == old)
@@ -546,138 +248,293 @@ bool TakeAccessList(HANDLE temp, const std::wstring &target) {
            AccessList(temp) == old;
 }
 
-// A reader holding the old file blocks the rename; readers usually let go
-// within a second, so it is tried again for a while.
-template <typename Rename>
-bool RenameWithPatience(const Target &target, bool replace, const SaveOptions &options,
-                        Rename rename) {
-    const auto deadline = std::chrono::steady_clock::now() + options.sharingPatience;
-    while (!rename()) {
-        if (!replace || !HeldByAReader(target.path) || std::chrono::steady_clock::now() >= deadline)
-            return false;
-        ::Sleep(20);
-    }
-    return true;
+bool SeekTo(HANDLE file, std::uint64_t offset) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
 }
 
-// A second name for the complete temporary file, in the same folder; empty
-// where the drive has no hard links.
-std::wstring LinkInFolder(const std::wstring &folder, const std::wstring &temp) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::wstring second = TempName(folder, attempt + 100);
-        if (::CreateHardLinkW(second.c_str(), temp.c_str(), nullptr))
-            return second;
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    return {};
-}
+DWORD Chunk(std::size_t size) { return size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size); }
 
-// Replace or Create; nothing when the fallback is to be taken. The new file
-// is made with delete-on-close, so that the system removes it whenever the
-// program dies before it has its name; the marked name always goes with
-// the handle. A new target is linked straight to its name. An old one is
-// replaced by a rename of a second name (a hard link) of the complete
-// file. Where the drive has no hard links (FAT), the mark is taken off
-// (Windows 10 and later) and the file renamed through its handle.
-std::optional<WriteResult> WriteNewFile(const Target &target, bool replace, std::string_view bytes,
-                                        const SaveOptions &options) {
-    const std::wstring folder = Folder(target.path);
-    RemoveStaleTemporaries(folder);
-    std::wstring temp;
-    HANDLE raw = INVALID_HANDLE_VALUE;
-    for (unsigned attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = TempName(folder, attempt);
-        raw = ::CreateFileW(temp.c_str(),
-                            GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
-                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        const DWORD error = raw == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
-        if (error != ERROR_SUCCESS && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    Handle file(raw);
-    if (!file)
-        return std::nullopt;
-    if (replace && !TakeAccessList(file.get(), target.path))
-        return std::nullopt; // deleted on close
-
-    // The new file looks like the one it replaces (or like any new file)
-    // once it takes the name.
-    FILE_BASIC_INFO basic{};
-    basic.FileAttributes = replace ? (target.attributes & kKeptAttributes) : FILE_ATTRIBUTE_ARCHIVE;
-    if (basic.FileAttributes == 0)
-        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!WriteAll(file.get(), bytes) || !::FlushFileBuffers(file.get()) ||
-        !::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic))
-        return StreamWriteError();
-
-    if (!replace) {
-        if (::CreateHardLinkW(target.path.c_str(), temp.c_str(), nullptr))
-            return file.Close() ? WriteResult{} : StreamWriteError();
-    } else if (std::wstring second = LinkInFolder(folder, temp); !second.empty()) {
-        const bool renamed = RenameWithPatience(target, replace, options, [&] {
-            return ::MoveFileExW(second.c_str(), target.path.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        });
-        if (!renamed) {
-            ::DeleteFileW(second.c_str());
-            return std::nullopt;
+class WindowsFileSystem final : public FileSystem {
+public:
+    // What the target is, looked at through a handle that follows links and
+    // opens devices without touching their contents.
+    Target LookAt(const fs::path &path) override {
+        const std::wstring full = FullPath(path.native());
+        Target t;
+        t.path = full;
+        t.shown = ShownText(full);
+        t.refusal = ERROR_ACCESS_DENIED;
+        if (full.size() > 4 && full.compare(0, 4, L"\\\\.\\") == 0) {
+            t.facts.kind = TargetKind::Device;
+            return t;
         }
-        return file.Close() ? WriteResult{} : StreamWriteError();
+        const DWORD attributes = ::GetFileAttributesW(full.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            t.facts.kind = TargetKind::Missing;
+            return t;
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            t.facts.kind = TargetKind::Directory;
+            return t;
+        }
+        t.facts.kind = TargetKind::Regular;
+        const Owned probe(::CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!probe || !::GetFileInformationByHandle(probe.get(), &info)) {
+            // Not to be looked at, so not to be replaced either.
+            t.facts.ownerKeepable = false;
+            return t;
+        }
+        if (::GetFileType(probe.get()) != FILE_TYPE_DISK) {
+            t.facts.kind = TargetKind::Device;
+            return t;
+        }
+        t.facts.links = info.nNumberOfLinks;
+        std::wstring final = AskForPath([&](wchar_t *into, DWORD size) {
+            return ::GetFinalPathNameByHandleW(probe.get(), into, size, FILE_NAME_NORMALIZED);
+        });
+        if (!final.empty())
+            t.path = std::move(final);
+        // Windows refuses to write a read-only file while a rename over it
+        // may succeed (Samba, Wine); an access list that denies writing
+        // counts as much, whatever the folder allows. A file another
+        // program holds is still the saver's to write.
+        t.facts.writable = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+        if (t.facts.writable) {
+            const Owned writer(::CreateFileW(full.c_str(), FILE_WRITE_DATA,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                                 FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
+            t.facts.writable = writer || ::GetLastError() != ERROR_ACCESS_DENIED;
+        }
+        return t;
     }
-    // No hard links on this drive (FAT).
-    if (!KeepOnClose(file.get()))
-        return std::nullopt;
-    const bool renamed = RenameWithPatience(
-        target, replace, options, [&] { return RenameTo(file.get(), target.path, replace); });
-    if (!renamed) {
-        DeleteLeftover(file.get());
-        return std::nullopt;
-    }
-    if (!file.Close())
-        return StreamWriteError();
-    // Should a file system have kept the mark all the same, the report went
-    // with the handle: it is then written under its name directly.
-    if (::GetFileAttributesW(target.path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return CreateDirect(target, bytes);
-    return WriteResult{};
-}
 
-WriteResult Carry(Method method, const SavePlan &plan, const Target &target, std::string_view bytes,
-                  const SaveOptions &options, Method &used) {
-    used = method;
-    switch (method) {
-    case Method::Refuse:
-        return CannotCreateError(target.shown, plan.refusal == Refusal::LinkLoop
-                                                   ? ERROR_CANT_RESOLVE_FILENAME
-                                                   : ERROR_ACCESS_DENIED);
-    case Method::Device:
-        return WriteToDevice(target, bytes);
-    case Method::InPlace:
-        return WriteInPlace(target, bytes, options);
-    case Method::CreateDirect:
-        return CreateDirect(target, bytes);
-    case Method::Replace:
-    case Method::Create:
-        if (auto done = WriteNewFile(target, method == Method::Replace, bytes, options))
-            return *done;
-        return Carry(plan.fallback, plan, target, bytes, options, used);
+    std::string Describe(SystemError error) override {
+        return SystemMessage(static_cast<DWORD>(error));
     }
-    return StreamWriteError();
-}
+
+    Opened OpenToOverwrite(const Target &target) override {
+        HANDLE file = ::CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED)
+            return Result(file);
+        Opened opened =
+            Result(::CreateFileW(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        opened.readable = false;
+        return opened;
+    }
+
+    // Opened for overlapped writes, so that a write a reader never takes can
+    // be given up.
+    Opened OpenStream(const Target &target) override {
+        return Result(::CreateFileW(target.path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED, nullptr));
+    }
+
+    Opened CreateExclusive(const Target &target) override {
+        return Result(::CreateFileW(target.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+
+    // Shared with no reader or writer, so that no one else reads it before
+    // it has the access list it is to have.
+    Opened MakeTemporary(const Target &target, bool, Temporary &made) override {
+        const std::wstring folder = Folder(target.path.native());
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            const std::wstring temp = TempName(folder, attempt);
+            const HANDLE file = ::CreateFileW(
+                temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
+                FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                made = {reinterpret_cast<Handle>(file), temp, false};
+                return Result(file);
+            }
+            if (!Taken(::GetLastError()))
+                break;
+        }
+        return Result(INVALID_HANDLE_VALUE);
+    }
+
+    bool IsDisk(Handle file) override { return ::GetFileType(H(file)) == FILE_TYPE_DISK; }
+
+    SystemError Size(Handle file, std::uint64_t &size) override {
+        LARGE_INTEGER got{};
+        if (!::GetFileSizeEx(H(file), &got))
+            return LastError();
+        size = static_cast<std::uint64_t>(got.QuadPart);
+        return 0;
+    }
+
+    Io ReadAt(Handle file, char *into, std::size_t size, std::uint64_t offset) override {
+        DWORD got = 0;
+        if (!SeekTo(H(file), offset) || !::ReadFile(H(file), into, Chunk(size), &got, nullptr))
+            return {0, LastError()};
+        return {got, 0};
+    }
+
+    Io WriteAt(Handle file, std::string_view bytes, std::uint64_t offset) override {
+        DWORD written = 0;
+        if (!SeekTo(H(file), offset) ||
+            !::WriteFile(H(file), bytes.data(), Chunk(bytes.size()), &written, nullptr))
+            return {0, LastError()};
+        return {written, 0};
+    }
+
+    // A pipe's reader that takes nothing within the time leaves the write
+    // pending: it is cancelled, and what went through counts.
+    Io WriteStream(Handle file, std::string_view bytes,
+                   std::chrono::milliseconds patience) override {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!overlapped.hEvent)
+            return {0, LastError()};
+        const Owned event(overlapped.hEvent);
+        DWORD written = 0;
+        if (::WriteFile(H(file), bytes.data(), Chunk(bytes.size()), &written, &overlapped))
+            return {written, 0};
+        if (::GetLastError() != ERROR_IO_PENDING)
+            return {0, LastError()};
+        if (::WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(patience.count())) !=
+            WAIT_OBJECT_0)
+            ::CancelIoEx(H(file), &overlapped);
+        if (::GetOverlappedResult(H(file), &overlapped, &written, TRUE))
+            return {written, 0};
+        return {written, ::GetLastError() == ERROR_OPERATION_ABORTED ? 0 : LastError()};
+    }
+
+    SystemError Sync(Handle file) override {
+        return ::FlushFileBuffers(H(file)) ? 0 : LastError();
+    }
+
+    SystemError Truncate(Handle file, std::uint64_t size) override {
+        return SeekTo(H(file), size) && ::SetEndOfFile(H(file)) ? 0 : LastError();
+    }
+
+    // A length set ahead is sparse under Wine and not promised by every
+    // file system: the part past the old end is written first instead.
+    Reservation Reserve(Handle, std::uint64_t) override { return Reservation::Unsupported; }
+
+    SystemError Close(Handle file) override { return ::CloseHandle(H(file)) ? 0 : LastError(); }
+
+    SystemError CopyMetadata(const Temporary &file, const Target &old) override {
+        const DWORD attributes = ::GetFileAttributesW(old.path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return LastError();
+        if (!TakeAccessList(H(file.handle), old.path.native()))
+            return ERROR_ACCESS_DENIED;
+        return SetAttributes(H(file.handle), attributes & kKeptAttributes) ? 0 : LastError();
+    }
+
+    SystemError SetNewFileMetadata(const Temporary &file) override {
+        return SetAttributes(H(file.handle), FILE_ATTRIBUTE_ARCHIVE) ? 0 : LastError();
+    }
+
+    // The marked name always goes with the handle. A new target is linked
+    // straight to its name; an old one is replaced by a rename of a second
+    // name. Without hard links the mark is taken off and the file closed
+    // before its own name is renamed: the target's name is never handed to
+    // a file that closing could still delete.
+    SystemError TakeName(Temporary &file, const Target &target, bool replace) override {
+        const std::wstring &to = target.path.native();
+        const std::wstring &temp = file.name.native();
+        if (file.handle != kNoHandle) {
+            if (!replace && ::CreateHardLinkW(to.c_str(), temp.c_str(), nullptr))
+                return 0;
+            if (const std::wstring second = replace ? LinkInFolder(temp) : L""; !second.empty()) {
+                if (::MoveFileExW(second.c_str(), to.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                    return 0;
+                const SystemError error = LastError();
+                ::DeleteFileW(second.c_str());
+                return error;
+            }
+            // No hard links on this drive (FAT).
+            if (!KeepOnClose(H(file.handle)))
+                return LastError();
+            file.lasting = true;
+            const bool closed = ::CloseHandle(H(std::exchange(file.handle, kNoHandle)));
+            // Should a file system have kept the mark all the same, the
+            // report went with the handle and the old file is untouched.
+            if (::GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                file.lasting = false;
+                return ERROR_FILE_NOT_FOUND;
+            }
+            if (!closed)
+                return ERROR_WRITE_FAULT;
+        }
+        if (!::MoveFileExW(temp.c_str(), to.c_str(),
+                           (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH))
+            return LastError();
+        file.lasting = false;
+        return 0;
+    }
+
+    void RemoveName(const fs::path &path) override { ::DeleteFileW(path.c_str()); }
+
+    // Another program has the file open without letting it be deleted or
+    // renamed (most editors and viewers do, briefly).
+    bool HeldByAReader(const Target &target) override {
+        const Owned probe(::CreateFileW(target.path.c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+        return !probe && ::GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+
+    void Pause(std::chrono::milliseconds time) override {
+        ::Sleep(static_cast<DWORD>(time.count()));
+    }
+
+    std::vector<std::string> TemporaryNames(const Target &target) override {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW found{};
+        const std::wstring pattern = Folder(target.path.native()) + L"\\~pocherkon-*.tmp";
+        const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(ShownText(found.cFileName));
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+        return names;
+    }
+
+    unsigned long ProcessId() override { return ::GetCurrentProcessId(); }
+
+    bool ProcessGone(unsigned long id) override {
+        const HANDLE process =
+            ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+        if (!process)
+            return ::GetLastError() == ERROR_INVALID_PARAMETER; // no such process
+        const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        ::CloseHandle(process);
+        return ended;
+    }
+
+    // The names come from TemporaryNames: plain ASCII.
+    void RemoveOwnFile(const Target &target, const std::string &name) override {
+        const std::wstring path =
+            Folder(target.path.native()) + L"\\" + std::wstring(name.begin(), name.end());
+        ::DeleteFileW(path.c_str());
+    }
+};
 
 } // namespace
 
-WriteResult WriteFile(const fs::path &path, std::string_view bytes, const SaveOptions &options) {
-    const Target target = LookAt(FullPath(path.native()));
-    const SavePlan plan = DecideSave(target.facts);
-    Method used = plan.method;
-    WriteResult result = Carry(plan.method, plan, target, bytes, options, used);
-    if (options.methodUsed)
-        *options.methodUsed = used;
-    return result;
+FileSystem &SystemFileSystem() {
+    static WindowsFileSystem files;
+    return files;
 }
 
 } // namespace pocherkon::detail

@@ -1,6 +1,6 @@
 #include "killed_saves.h"
 
-#include "report_file_detail.h"
+#include "report_file_save.h"
 #include "test_support.h"
 
 #include <algorithm>

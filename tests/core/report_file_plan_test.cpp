@@ -1,13 +1,14 @@
-#include "report_file_detail.h"
 #include "report_file_plan.h"
+#include "report_file_save.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pocherkon::detail {
 
-// Printed by the table's failure messages.
+// Printed by the tables' failure messages.
 void PrintTo(Method method, std::ostream *out) { *out << MethodName(method); }
 
 namespace {
@@ -21,34 +22,29 @@ TEST(SavePlan, MethodFollowsFromWhatIsKnownAboutTheTarget) {
         TargetFacts facts;
         SavePlan plan;
     } cases[] = {
-        {"new file", {K::Missing, 1, true, true}, {M::Create, M::CreateDirect, R::None}},
-        {"plain file of the saver", {K::Regular, 1, true, true}, {M::Replace, M::InPlace, R::None}},
-        {"second hard link", {K::Regular, 2, true, true}, {M::InPlace, M::Refuse, R::None}},
-        {"many hard links", {K::Regular, 7, true, true}, {M::InPlace, M::Refuse, R::None}},
-        {"another user's file", {K::Regular, 1, true, false}, {M::InPlace, M::Refuse, R::None}},
-        {"read-only file", {K::Regular, 1, false, true}, {M::Refuse, M::Refuse, R::ReadOnly}},
-        {"read-only, linked, foreign",
-         {K::Regular, 3, false, false},
-         {M::Refuse, M::Refuse, R::ReadOnly}},
-        {"folder", {K::Directory, 1, true, true}, {M::Refuse, M::Refuse, R::IsDirectory}},
-        {"read-only folder",
-         {K::Directory, 1, false, false},
-         {M::Refuse, M::Refuse, R::IsDirectory}},
-        {"pipe or device", {K::Device, 1, true, true}, {M::Device, M::Refuse, R::None}},
-        {"device of another user", {K::Device, 1, false, false}, {M::Device, M::Refuse, R::None}},
-        {"link loop", {K::LinkLoop, 1, true, true}, {M::Refuse, M::Refuse, R::LinkLoop}},
+        {"new file", {K::Missing, 1, true, true}, {{M::Create, M::CreateDirect}, R::None}},
+        {"plain file of the saver", {K::Regular, 1, true, true}, {{M::Replace, M::InPlace}, R::None}},
+        {"second hard link", {K::Regular, 2, true, true}, {{M::InPlace}, R::None}},
+        {"many hard links", {K::Regular, 7, true, true}, {{M::InPlace}, R::None}},
+        {"another user's file", {K::Regular, 1, true, false}, {{M::InPlace}, R::None}},
+        {"read-only file", {K::Regular, 1, false, true}, {{M::Refuse}, R::ReadOnly}},
+        {"read-only, linked, foreign", {K::Regular, 3, false, false}, {{M::Refuse}, R::ReadOnly}},
+        {"folder", {K::Directory, 1, true, true}, {{M::Refuse}, R::IsDirectory}},
+        {"read-only folder", {K::Directory, 1, false, false}, {{M::Refuse}, R::IsDirectory}},
+        {"pipe or device", {K::Device, 1, true, true}, {{M::Device}, R::None}},
+        {"device of another user", {K::Device, 1, false, false}, {{M::Device}, R::None}},
+        {"link loop", {K::LinkLoop, 1, true, true}, {{M::Refuse}, R::LinkLoop}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const SavePlan plan = DecideSave(c.facts);
-        EXPECT_EQ(plan.method, c.plan.method);
-        EXPECT_EQ(plan.fallback, c.plan.fallback);
+        EXPECT_EQ(plan.steps, c.plan.steps);
         EXPECT_EQ(plan.refusal, c.plan.refusal);
     }
 }
 
-// Whatever the facts, a plan never falls back to a method that could lose
-// the old file, and it refuses exactly when it names a reason.
+// Whatever the facts, a plan never goes on to a method that could lose the
+// old file, and it refuses exactly when it names a reason.
 TEST(SavePlan, EveryCombinationHasASafePlan) {
     const TargetKind kinds[] = {TargetKind::Missing, TargetKind::Regular, TargetKind::Directory,
                                 TargetKind::Device, TargetKind::LinkLoop};
@@ -57,21 +53,27 @@ TEST(SavePlan, EveryCombinationHasASafePlan) {
             for (const bool writable : {true, false})
                 for (const bool keepable : {true, false}) {
                     const SavePlan plan = DecideSave({kind, links, writable, keepable});
-                    SCOPED_TRACE(std::string(MethodName(plan.method)));
-                    EXPECT_EQ(plan.method == Method::Refuse, plan.refusal != Refusal::None);
-                    // Only a replacement and a new file have something to
-                    // fall back from.
-                    const Method fallback = plan.method == Method::Replace  ? Method::InPlace
-                                            : plan.method == Method::Create ? Method::CreateDirect
-                                                                            : Method::Refuse;
-                    EXPECT_EQ(plan.fallback, fallback);
-                    // An existing file is never made anew under its name.
-                    if (kind != TargetKind::Missing) {
-                        EXPECT_TRUE(plan.method != Method::Create &&
-                                    plan.method != Method::CreateDirect);
+                    ASSERT_FALSE(plan.steps.empty());
+                    SCOPED_TRACE(std::string(MethodName(plan.steps.front())));
+                    const bool refused = plan.steps == std::vector<Method>{Method::Refuse};
+                    EXPECT_EQ(refused, plan.refusal != Refusal::None);
+                    // Only a replacement and a new file have a step to give
+                    // way to, and nothing gives way to them.
+                    for (std::size_t i = 1; i < plan.steps.size(); ++i) {
+                        const Method from = plan.steps[i - 1];
+                        const Method to = plan.steps[i];
+                        EXPECT_TRUE((from == Method::Replace && to == Method::InPlace) ||
+                                    (from == Method::Create && to == Method::CreateDirect));
                     }
+                    EXPECT_LE(plan.steps.size(), 2u);
+                    // An existing file is never made anew under its name.
+                    for (const Method method : plan.steps)
+                        if (kind != TargetKind::Missing) {
+                            EXPECT_TRUE(method != Method::Create &&
+                                        method != Method::CreateDirect);
+                        }
                     if (kind == TargetKind::Regular && !writable) {
-                        EXPECT_EQ(plan.method, Method::Refuse);
+                        EXPECT_TRUE(refused);
                     }
                 }
 }

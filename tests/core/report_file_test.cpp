@@ -2,7 +2,7 @@
 #include "model.h"
 #include "report.h"
 #include "report_file.h"
-#include "report_file_detail.h"
+#include "report_file_save.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -725,55 +725,6 @@ INSTANTIATE_TEST_SUITE_P(RealFileSystems, Saving, ::testing::ValuesIn(kSaveCases
                          [](const ::testing::TestParamInfo<SaveCase> &info) {
                              return std::string(info.param.name);
                          });
-
-// Where the device fails after the space was reserved, the bytes written
-// over are put back from memory; a device that refuses those writes too
-// keeps what reached it: the start of the new text over the old one, at
-// the old length. A hard link makes the save go in place.
-TEST_F(ReportFile, DeviceErrorAfterReservationEndsInStreamWriteError) {
-    ASSERT_LT(bytes.size(), previous.size());
-    const std::size_t half = bytes.size() / 2;
-    const struct {
-        const char *name;
-        std::string old;
-        long (*fault)(int, std::size_t);
-        std::string left;
-    } cases[] = {
-        {"fails once, half-way", previous,
-         [](int n, std::size_t size) -> long {
-             return n == 1 ? static_cast<long>(size / 2) : n == 2 ? -EIO : static_cast<long>(size);
-         },
-         previous},
-        {"keeps failing from half-way", previous,
-         [](int n, std::size_t size) -> long {
-             return n == 1 ? static_cast<long>(size / 2) : -EIO;
-         },
-         bytes.substr(0, half) + previous.substr(half)},
-        {"keeps failing, shorter old file", kOld, [](int, std::size_t) -> long { return -EIO; },
-         kOld},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path path = dir / "report.txt";
-        const fs::path other = dir / "other name.txt";
-        fs::remove(path);
-        fs::remove(other);
-        WriteBytes(path, c.old);
-        fs::create_hard_link(path, other);
-        const auto id = Identify(path);
-
-        detail::SaveOptions options;
-        options.inPlaceWriteFault = c.fault;
-        const WriteResult result = detail::WriteReportFile(lines, path, options);
-
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message, "Stream write error");
-        EXPECT_EQ(ReadAll(path), c.left);
-        EXPECT_EQ(ReadAll(other), c.left);
-        EXPECT_EQ(Identify(path), id);
-        EXPECT_EQ(Listing(dir), (std::set<std::string>{"other name.txt", "report.txt"}));
-    }
-}
 
 // ---- Killed saves -------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 #include "model.h"
 #include "report.h"
 #include "report_file.h"
-#include "report_file_detail.h"
+#include "report_file_save.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -450,10 +450,10 @@ TEST_F(ReportFileWindows, ReaderHoldingTheFileIsWaitedForThenWrittenInPlace) {
         });
         ASSERT_EQ(::WaitForSingleObject(opened, 60000), WAIT_OBJECT_0);
         detail::Method used = detail::Method::Refuse;
-        detail::SaveOptions options;
-        options.sharingPatience = std::chrono::milliseconds(c.patienceMs);
-        options.methodUsed = &used;
-        const WriteResult result = detail::WriteReportFile(lines, path, options);
+        detail::SaveSettings settings;
+        settings.sharingPatience = std::chrono::milliseconds(c.patienceMs);
+        const WriteResult result =
+            detail::SaveBytes(detail::SystemFileSystem(), path, bytes, settings, &used);
         ::SetEvent(release);
         reader.join();
         ::CloseHandle(opened);
@@ -464,55 +464,6 @@ TEST_F(ReportFileWindows, ReaderHoldingTheFileIsWaitedForThenWrittenInPlace) {
         EXPECT_EQ(ReadAll(path), bytes);
         EXPECT_EQ(FileIndex(path) != before, c.method == detail::Method::Replace);
         EXPECT_EQ(Listing(dir), std::set<std::string>{"Диагноз.txt"});
-    }
-}
-
-// Where the disk fails while the file is written in place (a full disk
-// under a sparse reservation, a failing device), the bytes written over are
-// put back from memory; a device that refuses those writes too keeps what
-// reached it. A hard link makes the save go in place.
-TEST_F(ReportFileWindows, DeviceErrorInPlaceLeavesTheOldBytes) {
-    ASSERT_LT(bytes.size(), previous.size());
-    const std::size_t half = bytes.size() / 2;
-    const std::string shortOld = "\xEF\xF0\xE5\xE6\xED\xE8\xE9\r\n";
-    const struct {
-        const char *name;
-        std::string old;
-        long (*fault)(int, std::size_t);
-        std::string left;
-    } cases[] = {
-        {"fails once, half-way", previous,
-         [](int n, std::size_t size) -> long {
-             return n == 1 ? static_cast<long>(size / 2) : n == 2 ? -1 : static_cast<long>(size);
-         },
-         previous},
-        {"keeps failing from half-way", previous,
-         [](int n, std::size_t size) -> long { return n == 1 ? static_cast<long>(size / 2) : -1; },
-         bytes.substr(0, half) + previous.substr(half)},
-        {"no room past a shorter old file", shortOld, [](int, std::size_t) -> long { return -1; },
-         shortOld},
-        {"room past the old end, not over it", shortOld,
-         [](int n, std::size_t size) -> long { return n == 1 ? static_cast<long>(size) : -1; },
-         shortOld},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path path = dir / P("Диагноз.txt");
-        const fs::path other = dir / P("копия.txt");
-        fs::remove(path);
-        fs::remove(other);
-        WriteBytes(path, c.old);
-        ASSERT_TRUE(::CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
-
-        detail::SaveOptions options;
-        options.inPlaceWriteFault = c.fault;
-        const WriteResult result = detail::WriteReportFile(lines, path, options);
-
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message, "Stream write error");
-        EXPECT_EQ(ReadAll(path), c.left);
-        EXPECT_EQ(ReadAll(other), c.left);
-        EXPECT_EQ(Listing(dir), (std::set<std::string>{"Диагноз.txt", "копия.txt"}));
     }
 }
 
