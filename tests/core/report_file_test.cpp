@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,12 +27,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <ostream>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pocherkon {
@@ -723,6 +727,233 @@ TEST_P(Saving, OldFileStaysWholeUnlessTheNewReportIsWrittenCompletely) {
 
 INSTANTIATE_TEST_SUITE_P(RealFileSystems, Saving, ::testing::ValuesIn(kSaveCases),
                          [](const ::testing::TestParamInfo<SaveCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- Metadata: a replacement keeps who may do what ---------------------------
+
+// A file's owner, group, mode and every extended attribute the test can
+// read (the access list is "system.posix_acl_access"), as raw bytes.
+struct Metadata {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    bool operator==(const Metadata &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Metadata &m) {
+    out << "uid " << m.uid << ", gid " << m.gid << ", mode " << std::oct << m.mode << std::dec;
+    for (const auto &[name, value] : m.attributes) {
+        out << ", " << name << "=";
+        for (const unsigned char c : value)
+            out << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+    }
+    return out;
+}
+
+Metadata ReadMetadata(const fs::path &path) {
+    Metadata m;
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    m.uid = st.st_uid;
+    m.gid = st.st_gid;
+    m.mode = st.st_mode & 07777;
+    std::string names(65536, '\0');
+    const ssize_t size = ::listxattr(path.c_str(), names.data(), names.size());
+    EXPECT_TRUE(size >= 0 || errno == ENOTSUP) << path;
+    names.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        std::string value(65536, '\0');
+        const ssize_t length = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        EXPECT_GE(length, 0) << name;
+        value.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+        m.attributes.emplace_back(name, value);
+    }
+    std::sort(m.attributes.begin(), m.attributes.end());
+    return m;
+}
+
+// Runs setfacl (package "acl"); empty, or why it could not.
+std::string SetFacl(const std::string &arguments, const fs::path &path) {
+    const std::string command = "setfacl " + arguments + " '" + path.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    if (status != 0)
+        return "setfacl " + arguments + " failed (status " + std::to_string(status) +
+               "): no access lists here, or the acl package is missing";
+    return {};
+}
+
+std::string SetAttribute(const fs::path &path, const char *name, const std::string &value) {
+    if (::setxattr(path.c_str(), name, value.data(), value.size(), 0) != 0)
+        return std::string("cannot set ") + name + " here: " + std::strerror(errno);
+    return {};
+}
+
+std::string GiveTo(const fs::path &path, uid_t uid, gid_t gid) {
+    if (::chown(path.c_str(), uid, gid) != 0)
+        return "cannot give " + path.string() + " away: " + std::strerror(errno);
+    return {};
+}
+
+// What a case has set up: the file to save, and the folder's own file made
+// as any new file is (only for a new target).
+struct MetadataScene {
+    explicit MetadataScene(fs::path file = {}, std::string reason = {}, fs::path reference = {})
+        : target(std::move(file)), skip(std::move(reason)), madeDirectly(std::move(reference)) {}
+
+    fs::path target;
+    std::string skip;
+    fs::path madeDirectly;
+};
+
+struct MetadataCase {
+    const char *name; // says how the file is saved: "Replaced", "InPlace" or "Created"
+    std::function<MetadataScene(const fs::path &folder)> setup;
+    bool unprivileged; // saved as "nobody" when the suite runs as root
+    bool replaced;     // a new file took the name, else written in place
+};
+
+void PrintTo(const MetadataCase &c, std::ostream *os) { *os << c.name; }
+
+// A folder for the case, the file "report.txt" in it holding the old text.
+fs::path OldFile(const fs::path &folder, mode_t mode) {
+    const fs::path path = folder / "report.txt";
+    WriteBytes(path, std::string(8192, 'x') + "\r\n");
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    return path;
+}
+
+std::string NeedsRootFor(const char *what) {
+    return ::geteuid() == 0 ? std::string() : std::string("needs root to ") + what;
+}
+
+std::string First(std::initializer_list<std::function<std::string()>> steps) {
+    for (const auto &step : steps)
+        if (std::string reason = step(); !reason.empty())
+            return reason;
+    return {};
+}
+
+const MetadataCase kMetadataCases[] = {
+    // Mode 600 with one more reader: the access list's mask is the group
+    // bits, so a plain copy of the mode would give the group read access
+    // and take it from that user.
+    {"AccessListForOneMoreUserReplaced",
+     [](const fs::path &folder) {
+         MetadataScene s{OldFile(folder, 0600)};
+         s.skip = SetFacl("-m u:nobody:r", s.target);
+         return s;
+     },
+     false, true},
+    {"AccessListSetByItsUnprivilegedOwnerReplaced",
+     [](const fs::path &folder) {
+         MetadataScene s{OldFile(folder, 0640)};
+         s.skip = First({[&] { return SetFacl("-m u:root:rw,g::-,m::rw", s.target); },
+                         [&] { return GiveTo(folder, kNobody, kNobody); },
+                         [&] { return GiveTo(s.target, kNobody, kNobody); }});
+         return s;
+     },
+     true, true},
+    {"DefaultAccessListOfTheFolderReplaced",
+     [](const fs::path &folder) {
+         MetadataScene s;
+         s.skip = SetFacl("-d -m u:nobody:rw,g::r,o::-", folder);
+         s.target = OldFile(folder, 0640);
+         return s;
+     },
+     false, true},
+    // The new file is given the folder's default list as any file created
+    // there, not the saver's umask alone.
+    {"NewFileInAFolderWithADefaultAccessListCreated",
+     [](const fs::path &folder) {
+         MetadataScene s{folder / "report.txt", SetFacl("-d -m u:nobody:r,g::-,o::-", folder),
+                         folder / "made directly.txt"};
+         const int fd = ::open(s.madeDirectly.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+         EXPECT_GE(fd, 0);
+         ::close(fd);
+         return s;
+     },
+     false, true},
+    {"UserAttributesReplaced",
+     [](const fs::path &folder) {
+         MetadataScene s{OldFile(folder, 0644)};
+         s.skip = First({[&] { return SetAttribute(s.target, "user.pocherkon.tag", "отчёт"); },
+                         [&] { return SetAttribute(s.target, "user.pocherkon.empty", ""); }});
+         return s;
+     },
+     false, true},
+    {"SecurityAndTrustedAttributesReplaced",
+     [](const fs::path &folder) {
+         MetadataScene s{OldFile(folder, 0644)};
+         s.skip = First({[] { return NeedsRootFor("set security.* and trusted.*"); },
+                         [&] { return SetAttribute(s.target, "security.pocherkon", "label"); },
+                         [&] { return SetAttribute(s.target, "trusted.pocherkon", "mark"); }});
+         return s;
+     },
+     false, true},
+    // Only a privileged process may set a security.* attribute: the owner
+    // saving it gets it written in place rather than lose it.
+    {"SecurityAttributeTheOwnerCannotSetInPlace",
+     [](const fs::path &folder) {
+         MetadataScene s{OldFile(folder, 0644)};
+         s.skip = First({[] { return NeedsRootFor("set security.*"); },
+                         [&] { return SetAttribute(s.target, "security.pocherkon", "label"); },
+                         [&] { return GiveTo(folder, kNobody, kNobody); },
+                         [&] { return GiveTo(s.target, kNobody, kNobody); }});
+         return s;
+     },
+     true, false},
+    // The folder hands its group (here one the saver is not in) to every
+    // new file, so the replacement keeps it.
+    {"SetGroupIdFolderReplaced",
+     [](const fs::path &folder) {
+         MetadataScene s{OldFile(folder, 0640)};
+         s.skip = First({[] { return NeedsRootFor("give files away"); },
+                         [&] { return GiveTo(folder, kNobody, 100); },
+                         [&] { return GiveTo(s.target, kNobody, 100); }});
+         EXPECT_EQ(::chmod(folder.c_str(), 02775), 0);
+         return s;
+     },
+     true, true},
+};
+
+class SavingMetadata : public ReportFile, public ::testing::WithParamInterface<MetadataCase> {};
+
+// Before and after a save the file has the same owner, group, mode, access
+// list and extended attributes; and is a new file or the same one as the
+// case's name says.
+TEST_P(SavingMetadata, ReplacementKeepsOwnerModeAccessListAndAttributes) {
+    const MetadataCase &c = GetParam();
+    const fs::path folder = dir / "folder";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms(0755));
+    const MetadataScene scene = c.setup(folder);
+    if (!scene.skip.empty())
+        GTEST_SKIP() << scene.skip;
+    ASSERT_FALSE(HasFailure());
+    const bool existed = fs::exists(scene.target);
+    const Metadata before = existed ? ReadMetadata(scene.target) : ReadMetadata(scene.madeDirectly);
+    const auto id = Identify(scene.target);
+    const std::set<std::string> listing = Listing(folder);
+
+    const WriteResult result = WriteInChild(
+        lines, scene.target, [] { ::umask(022); }, c.unprivileged);
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(ReadAll(scene.target), bytes);
+    EXPECT_EQ(ReadMetadata(scene.target), before);
+    if (existed) {
+        ASSERT_TRUE(id && Identify(scene.target));
+        EXPECT_EQ(Identify(scene.target)->ino != id->ino, c.replaced);
+        EXPECT_EQ(Listing(folder), listing) << "no temporary file may be left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, SavingMetadata, ::testing::ValuesIn(kMetadataCases),
+                         [](const ::testing::TestParamInfo<MetadataCase> &info) {
                              return std::string(info.param.name);
                          });
 
