@@ -22,20 +22,22 @@ struct WriteResult {
 //  - A new file, or an existing one that may be replaced, appears complete
 //    or not at all: the report is written and flushed under another name
 //    (Linux: no name at all until it is complete) and then takes the name
-//    in one step, keeping the old file's permissions (Windows: attributes
-//    and access list).
+//    in one step. A replacement first takes everything that decides who
+//    may do what with the old file (Linux: owner, group, mode, access list
+//    and extended attributes; Windows: access list and attributes), and
+//    nobody else may open it before.
 //  - A file with other hard links, another user's file, one in a folder
-//    where no new file can be made or renaming is refused, and on Windows
-//    one whose access list a new file cannot hold exactly or that a reader
-//    still holds after about 1.5 s, is written in place: every write is
-//    checked and on failure the old bytes are put back from memory (Linux
-//    also reserves the room first). A write the device refuses even then
-//    can leave the file changed; a crash during an in-place write can leave
-//    it half old, half new.
-//  - Pipes and devices are written to as they are, never waiting long for
-//    a reader.
-//  - A read-only file, a folder, a chain of links without end: refused,
-//    nothing touched.
+//    where no new file can be made or renaming is refused, one whose
+//    permissions a new file cannot hold exactly, and on Windows one that a
+//    reader still holds after about 1.5 s, is written in place: every
+//    write is checked and on failure the old bytes are put back from
+//    memory (Linux also reserves the room first). A write the device
+//    refuses even then can leave the file changed; a crash during an
+//    in-place write can leave it half old, half new.
+//  - Pipes and devices are written to as they are, giving up after about
+//    2 s without a reader taking anything.
+//  - A file the user may not write, a folder, a chain of links without
+//    end: refused, nothing touched.
 // A save killed at any moment leaves the old or the new file whole; a kill
 // between the complete file's temporary name and its rename can leave that
 // complete file under a "~pocherkon-<process>-" name, which the next save

@@ -467,7 +467,9 @@ public:
     }
 
 private:
-    static Opened Result(int fd) { return fd >= 0 ? Opened{fd, 0, true} : Opened{kNoHandle, LastError(), true}; }
+    static Opened Result(int fd) {
+        return fd >= 0 ? Opened{fd, 0, true} : Opened{kNoHandle, LastError(), true};
+    }
 };
 
 } // namespace

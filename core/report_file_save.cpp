@@ -94,7 +94,8 @@ private:
     bool ReadAt(Handle file, std::string &into, std::uint64_t offset) {
         std::size_t done = 0;
         while (done < into.size()) {
-            const Io io = files_.ReadAt(file, into.data() + done, into.size() - done, offset + done);
+            const Io io =
+                files_.ReadAt(file, into.data() + done, into.size() - done, offset + done);
             if (io.error != 0 || io.done == 0)
                 return false;
             done += io.done;

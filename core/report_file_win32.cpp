@@ -254,7 +254,9 @@ bool SeekTo(HANDLE file, std::uint64_t offset) {
     return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
 }
 
-DWORD Chunk(std::size_t size) { return size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size); }
+DWORD Chunk(std::size_t size) {
+    return size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size);
+}
 
 class WindowsFileSystem final : public FileSystem {
 public:
@@ -307,8 +309,7 @@ public:
         t.facts.writable = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
         if (t.facts.writable) {
             const Owned writer(::CreateFileW(full.c_str(), FILE_WRITE_DATA,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                                 FILE_SHARE_DELETE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, 0, nullptr));
             t.facts.writable = writer || ::GetLastError() != ERROR_ACCESS_DENIED;
         }
@@ -320,9 +321,9 @@ public:
     }
 
     Opened OpenToOverwrite(const Target &target) override {
-        HANDLE file = ::CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            ::CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED)
             return Result(file);
         Opened opened =
@@ -412,9 +413,7 @@ public:
         return {written, ::GetLastError() == ERROR_OPERATION_ABORTED ? 0 : LastError()};
     }
 
-    SystemError Sync(Handle file) override {
-        return ::FlushFileBuffers(H(file)) ? 0 : LastError();
-    }
+    SystemError Sync(Handle file) override { return ::FlushFileBuffers(H(file)) ? 0 : LastError(); }
 
     SystemError Truncate(Handle file, std::uint64_t size) override {
         return SeekTo(H(file), size) && ::SetEndOfFile(H(file)) ? 0 : LastError();
@@ -484,10 +483,9 @@ public:
     // Another program has the file open without letting it be deleted or
     // renamed (most editors and viewers do, briefly).
     bool HeldByAReader(const Target &target) override {
-        const Owned probe(::CreateFileW(target.path.c_str(), DELETE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                        nullptr));
+        const Owned probe(::CreateFileW(
+            target.path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         return !probe && ::GetLastError() == ERROR_SHARING_VIOLATION;
     }
 

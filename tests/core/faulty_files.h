@@ -45,9 +45,7 @@ public:
         return found == calls_.end() ? 0 : found->second;
     }
 
-    detail::Target LookAt(const std::filesystem::path &path) override {
-        return real_.LookAt(path);
-    }
+    detail::Target LookAt(const std::filesystem::path &path) override { return real_.LookAt(path); }
     std::string Describe(detail::SystemError error) override { return real_.Describe(error); }
     detail::Opened OpenToOverwrite(const detail::Target &target) override {
         if (const Fault *fault = Next(Call::OpenToOverwrite))
@@ -76,8 +74,7 @@ public:
                       std::uint64_t offset) override {
         return real_.ReadAt(file, into, size, offset);
     }
-    detail::Io WriteAt(detail::Handle file, std::string_view bytes,
-                       std::uint64_t offset) override {
+    detail::Io WriteAt(detail::Handle file, std::string_view bytes, std::uint64_t offset) override {
         if (const Fault *fault = Next(Call::WriteAt)) {
             if (fault->error != 0)
                 return {0, fault->error};

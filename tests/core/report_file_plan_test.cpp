@@ -23,7 +23,9 @@ TEST(SavePlan, MethodFollowsFromWhatIsKnownAboutTheTarget) {
         SavePlan plan;
     } cases[] = {
         {"new file", {K::Missing, 1, true, true}, {{M::Create, M::CreateDirect}, R::None}},
-        {"plain file of the saver", {K::Regular, 1, true, true}, {{M::Replace, M::InPlace}, R::None}},
+        {"plain file of the saver",
+         {K::Regular, 1, true, true},
+         {{M::Replace, M::InPlace}, R::None}},
         {"second hard link", {K::Regular, 2, true, true}, {{M::InPlace}, R::None}},
         {"many hard links", {K::Regular, 7, true, true}, {{M::InPlace}, R::None}},
         {"another user's file", {K::Regular, 1, true, false}, {{M::InPlace}, R::None}},
@@ -69,8 +71,7 @@ TEST(SavePlan, EveryCombinationHasASafePlan) {
                     // An existing file is never made anew under its name.
                     for (const Method method : plan.steps)
                         if (kind != TargetKind::Missing) {
-                            EXPECT_TRUE(method != Method::Create &&
-                                        method != Method::CreateDirect);
+                            EXPECT_TRUE(method != Method::Create && method != Method::CreateDirect);
                         }
                     if (kind == TargetKind::Regular && !writable) {
                         EXPECT_TRUE(refused);

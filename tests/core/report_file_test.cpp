@@ -28,9 +28,9 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
-#include <ostream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>

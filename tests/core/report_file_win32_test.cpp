@@ -371,6 +371,72 @@ TEST_F(ReportFileWindows, NamedPipeIsWrittenTo) {
     EXPECT_EQ(received, bytes);
 }
 
+// A pipe whose server never reads: the save gives up after a short while
+// with "Stream write error" instead of holding the window. The wait for it
+// is only a guard against a hang.
+TEST_F(ReportFileWindows, PipeNobodyReadsEndsInStreamWriteError) {
+    const std::wstring name =
+        L"\\\\.\\pipe\\pocherkon-stuck-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    // About a megabyte: more than any pipe buffer takes.
+    ReportLines many;
+    for (int i = 0; i < 300; ++i)
+        many.insert(many.end(), lines.begin(), lines.end());
+    const HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WriteResult result;
+    std::thread saver([&] {
+        result = WriteReportFile(many, fs::path(name));
+        ::SetEvent(done);
+    });
+    const bool returned = ::WaitForSingleObject(done, 120000) == WAIT_OBJECT_0;
+    // A save still blocked is let go by taking its pipe away.
+    ::CloseHandle(pipe);
+    saver.join();
+    ::CloseHandle(done);
+    EXPECT_TRUE(returned) << "the save was still waiting for the reader";
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "Stream write error");
+}
+
+// A file whose access list lets the user read but not write it, in a folder
+// where the user may make and delete files: the replacement a rename would
+// allow is refused, and the file kept. Wine keeps access lists as Unix
+// modes and, run as root, lets every file be written: only Windows itself
+// can show it.
+TEST_F(ReportFileWindows, FileTheAccessListKeepsFromWritingIsRefused) {
+    const fs::path path = dir / P("чужой.txt");
+    WriteBytes(path, previous);
+    std::vector<unsigned char> buffer(1024);
+    auto *acl = reinterpret_cast<PACL>(buffer.data());
+    ASSERT_TRUE(::InitializeAcl(acl, static_cast<DWORD>(buffer.size()), ACL_REVISION));
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    ASSERT_TRUE(
+        ::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+    ASSERT_TRUE(::AddAccessAllowedAce(
+        acl, ACL_REVISION, FILE_GENERIC_READ | DELETE | READ_CONTROL | WRITE_DAC, everyone));
+    const DWORD set =
+        ::SetNamedSecurityInfoW(const_cast<wchar_t *>(path.c_str()), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, acl, nullptr);
+    ::FreeSid(everyone);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+    const HANDLE probe = ::CreateFileW(path.c_str(), FILE_WRITE_DATA, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(probe);
+        GTEST_SKIP() << "this system lets the file be written whatever its access list says";
+    }
+
+    const WriteResult result = WriteReportFile(lines, path);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, CannotCreate(path, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadAll(path), previous);
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"чужой.txt"});
+}
+
 // A name with a lone surrogate, which NTFS takes, is saved under exactly
 // that name or refused with the message showing U+FFFD; never an exception.
 TEST_F(ReportFileWindows, LoneSurrogatesAreSavedOrRefusedNeverThrown) {
