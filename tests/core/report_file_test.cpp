@@ -920,7 +920,25 @@ const MetadataCase kMetadataCases[] = {
      true, true},
 };
 
-class SavingMetadata : public ReportFile, public ::testing::WithParamInterface<MetadataCase> {};
+// Where the temporary folder's file system keeps no extended attributes
+// (an older tmpfs), the cases run in the current folder, the build tree.
+class SavingMetadata : public ReportFile, public ::testing::WithParamInterface<MetadataCase> {
+protected:
+    void SetUp() override {
+        ReportFile::SetUp();
+        const fs::path probe = dir / "probe";
+        WriteBytes(probe, "");
+        const bool kept = ::setxattr(probe.c_str(), "user.pocherkon.probe", "1", 1, 0) == 0;
+        fs::remove(probe);
+        if (kept)
+            return;
+        ReportFile::TearDown();
+        std::string pattern = (fs::current_path() / "pocherkon-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = fs::canonical(pattern);
+        fs::permissions(dir, fs::perms(0755));
+    }
+};
 
 // Before and after a save the file has the same owner, group, mode, access
 // list and extended attributes; and is a new file or the same one as the
