@@ -6,6 +6,7 @@
 #include "report_file_save.h"
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ class FaultyFiles final : public detail::FileSystem {
 public:
     explicit FaultyFiles(std::vector<Fault> faults)
         : real_(detail::SystemFileSystem()), faults_(std::move(faults)) {}
+
+    // Called before each call of the kinds above that is given a file,
+    // with that file: a test may look at it as it stands then.
+    std::function<void(Call, detail::Handle)> watch;
 
     // How often each kind of call was made.
     int Calls(Call call) const {
@@ -75,6 +80,7 @@ public:
         return real_.ReadAt(file, into, size, offset);
     }
     detail::Io WriteAt(detail::Handle file, std::string_view bytes, std::uint64_t offset) override {
+        Watch(Call::WriteAt, file);
         if (const Fault *fault = Next(Call::WriteAt)) {
             if (fault->error != 0)
                 return {0, fault->error};
@@ -87,6 +93,7 @@ public:
         return real_.WriteStream(file, bytes, patience);
     }
     detail::SystemError Sync(detail::Handle file) override {
+        Watch(Call::Sync, file);
         if (const Fault *fault = Next(Call::Sync))
             return fault->error;
         return real_.Sync(file);
@@ -111,6 +118,7 @@ public:
     }
     detail::SystemError CopyMetadata(const detail::Temporary &file,
                                      const detail::Target &old) override {
+        Watch(Call::CopyMetadata, file.handle);
         if (const Fault *fault = Next(Call::CopyMetadata))
             return fault->error;
         return real_.CopyMetadata(file, old);
@@ -120,6 +128,7 @@ public:
     }
     detail::SystemError TakeName(detail::Temporary &file, const detail::Target &target,
                                  bool replace) override {
+        Watch(Call::TakeName, file.handle);
         if (const Fault *fault = Next(Call::TakeName))
             return fault->error;
         return real_.TakeName(file, target, replace);
@@ -139,6 +148,11 @@ public:
     }
 
 private:
+    void Watch(Call call, detail::Handle file) {
+        if (watch)
+            watch(call, file);
+    }
+
     // The fault for this call, counted, if one is chosen.
     const Fault *Next(Call call) {
         const int number = ++calls_[call];

@@ -1,3 +1,4 @@
+#include "faulty_files.h"
 #include "killed_saves.h"
 #include "model.h"
 #include "report.h"
@@ -974,6 +975,45 @@ INSTANTIATE_TEST_SUITE_P(Linux, SavingMetadata, ::testing::ValuesIn(kMetadataCas
                          [](const ::testing::TestParamInfo<MetadataCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// Until the replacement holds the old file's permissions exactly, it is the
+// saver's alone, whatever the folder's default access list would give a new
+// file; from then on it holds them, up to the moment it takes the name.
+TEST_F(ReportFile, ReplacementIsTheSaversAloneUntilItHoldsTheOldPermissions) {
+    const fs::path folder = dir / "shared";
+    fs::create_directory(folder);
+    const fs::path path = OldFile(folder, 0600);
+    const std::string skip = First({[&] { return SetFacl("-m u:nobody:r", path); },
+                                    [&] { return SetFacl("-d -m g::rw,o::r", folder); }});
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    const Metadata old = ReadMetadata(path);
+    const auto id = Identify(path);
+
+    test::FaultyFiles files({});
+    std::vector<test::Call> seen;
+    files.watch = [&](test::Call call, detail::Handle file) {
+        seen.push_back(call);
+        const Metadata now = ReadMetadata("/proc/self/fd/" + std::to_string(file));
+        if (call == test::Call::CopyMetadata) {
+            EXPECT_EQ(now.mode & 077, 0u) << now; // the access list's mask and others
+        } else {
+            EXPECT_EQ(now, old);
+        }
+    };
+    detail::Method used = detail::Method::Refuse;
+    const WriteResult result = detail::SaveBytes(files, path, bytes, {}, &used);
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(used, detail::Method::Replace);
+    EXPECT_EQ(ReadAll(path), bytes);
+    EXPECT_EQ(ReadMetadata(path), old);
+    ASSERT_TRUE(id && Identify(path));
+    EXPECT_NE(Identify(path)->ino, id->ino);
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen.front(), test::Call::CopyMetadata);
+    EXPECT_EQ(seen.back(), test::Call::TakeName);
+}
 
 // ---- Killed saves -------------------------------------------------------------
 
