@@ -6,9 +6,9 @@
 
 // How each method of a plan is carried out, the same on every system:
 //  - Replace / Create: the report goes to a temporary file in the target's
-//    folder (unnamed or hidden), which first takes the old file's metadata
-//    (a new one: what any new file gets), is written and synced, and only
-//    then takes the name in one step. Temporary files of saves that were
+//    folder (unnamed or hidden), for the saver alone, is written, takes the
+//    old file's metadata (a new one: what any new file gets), is synced,
+//    and only then takes the name in one step. Temporary files of saves that were
 //    killed are removed first.
 //  - InPlace: the room for the new text is reserved, or where the file
 //    system cannot, the part past the old end is written and synced first;
@@ -259,11 +259,15 @@ private:
         if (opened.handle == kNoHandle)
             return {CannotCreateFor(opened.error), true};
         Discarded discard(files_, temp);
+        if (!WriteAt(temp.handle, bytes_, 0))
+            return Done(StreamWriteError());
+        // Only once it is written: a write takes set-ID bits and file
+        // capabilities off a file.
         const SystemError metadata =
             replace ? files_.CopyMetadata(temp, target_) : files_.SetNewFileMetadata(temp);
         if (metadata != 0)
             return {CannotCreateFor(metadata), true};
-        if (!WriteAt(temp.handle, bytes_, 0) || files_.Sync(temp.handle) != 0)
+        if (files_.Sync(temp.handle) != 0)
             return Done(StreamWriteError());
 
         // A reader holding the old file blocks the rename; readers usually

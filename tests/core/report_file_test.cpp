@@ -907,6 +907,17 @@ const MetadataCase kMetadataCases[] = {
          return s;
      },
      true, false},
+    // A write by a program without privilege takes the set-ID bits off a
+    // file: the replacement is given its mode once written.
+    {"SetIdBitsReplaced",
+     [](const fs::path &folder) {
+         MetadataScene s{OldFile(folder, 0644)};
+         s.skip = First({[&] { return GiveTo(folder, kNobody, kNobody); },
+                         [&] { return GiveTo(s.target, kNobody, kNobody); }});
+         EXPECT_EQ(::chmod(s.target.c_str(), 06750), 0);
+         return s;
+     },
+     true, true},
     // The folder hands its group (here one the saver is not in) to every
     // new file, so the replacement keeps it.
     {"SetGroupIdFolderReplaced",
@@ -995,10 +1006,11 @@ TEST_F(ReportFile, ReplacementIsTheSaversAloneUntilItHoldsTheOldPermissions) {
     files.watch = [&](test::Call call, detail::Handle file) {
         seen.push_back(call);
         const Metadata now = ReadMetadata("/proc/self/fd/" + std::to_string(file));
-        if (call == test::Call::CopyMetadata) {
-            EXPECT_EQ(now.mode & 077, 0u) << now; // the access list's mask and others
-        } else {
+        const bool copied = std::count(seen.begin(), seen.end(), test::Call::CopyMetadata) > 0;
+        if (call != test::Call::CopyMetadata && copied) {
             EXPECT_EQ(now, old);
+        } else {
+            EXPECT_EQ(now.mode & 077, 0u) << now; // the access list's mask and others
         }
     };
     detail::Method used = detail::Method::Refuse;
@@ -1010,9 +1022,8 @@ TEST_F(ReportFile, ReplacementIsTheSaversAloneUntilItHoldsTheOldPermissions) {
     EXPECT_EQ(ReadMetadata(path), old);
     ASSERT_TRUE(id && Identify(path));
     EXPECT_NE(Identify(path)->ino, id->ino);
-    ASSERT_GE(seen.size(), 4u);
-    EXPECT_EQ(seen.front(), test::Call::CopyMetadata);
-    EXPECT_EQ(seen.back(), test::Call::TakeName);
+    EXPECT_EQ(seen, (std::vector<test::Call>{test::Call::WriteAt, test::Call::CopyMetadata,
+                                             test::Call::Sync, test::Call::TakeName}));
 }
 
 // ---- Killed saves -------------------------------------------------------------
