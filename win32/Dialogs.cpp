@@ -129,9 +129,11 @@ void CopyBox(HWND dialog) {
     EmptyClipboard();
     const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t *>(GlobalLock(memory)));
+        auto *copy = static_cast<wchar_t *>(GlobalLock(memory));
+        if (copy)
+            std::copy_n(text.c_str(), text.size() + 1, copy);
         GlobalUnlock(memory);
-        if (!SetClipboardData(CF_UNICODETEXT, memory))
+        if (!copy || !SetClipboardData(CF_UNICODETEXT, memory))
             GlobalFree(memory);
     }
     CloseClipboard();
