@@ -710,15 +710,16 @@ void MainWindowTest::focusBackAfterCommands() {
             target = QApplication::focusWidget();
         QTest::keyClick(target, key);
         if (key == Qt::Key_Down)
-            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 120000);
+            QVERIFY(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }, 120000));
     }
     QCOMPARE(script.pending(), std::size_t(0));
     QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
 
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form, 120000));
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form.RG2->button(resets ? 0 : 1),
-                              120000);
+    QWidget *expected = form.RG2->button(resets ? 0 : 1);
+    if (!QTest::qWaitFor([expected] { return QApplication::focusWidget() == expected; }, 120000))
+        QCOMPARE(QApplication::focusWidget(), expected);
     QCOMPARE(form.RG2->itemIndex(), resets ? 0 : 1);
     QVERIFY(!form.MainMenu1->hasFocus());
 }
