@@ -46,6 +46,10 @@ inline constexpr std::string_view kMenuCopy = "Копировать";
 inline constexpr std::string_view kMenuSelectAll = "Выделить всё";
 inline constexpr std::string_view kMenuPrint = "Печать…";
 
+// What assistive technology calls the report text, which has no visible
+// label of its own.
+inline constexpr std::string_view kMemo1AccessibleName = "Текст заключения";
+
 // The printed report's footer on every page; "%1" the page, "%2" the pages.
 inline constexpr std::string_view kPrintFooterTitle = "Почеркон — Врачебное заключение";
 inline constexpr std::string_view kPrintPageNumber = "стр. %1 из %2";

@@ -15,6 +15,7 @@
 #include "placement.h"
 #include "report.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QGroupBox>
@@ -93,12 +94,19 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent) {
     // The size never changes: no frame dragging, and maximising cannot
     // enlarge it either.
     setFixedSize(kForm1ClientSize.width, kForm1ClientSize.height + MainMenu1->sizeHint().height());
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && centralWidget()->isAncestorOf(now))
+            lastControl_ = now;
+    });
     // First focus: the chosen option of the first group.
     RG1->button(RG1->itemIndex())->setFocus();
     // F10 opens the menu bar from the keyboard, as Alt does.
     auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, &TForm1::OpenMenuFromKeyboard);
 }
+
+// The controls give up the focus as they go; nothing is to be kept then.
+TForm1::~TForm1() { disconnect(focusWatch_); }
 
 // Qt's menu bar goes into its keyboard mode on a tap of Alt alone (its
 // style allows that, see TFormStyle); F10 passes for such a tap.
@@ -143,13 +151,28 @@ void TForm1::CreateMenu() {
     for (const auto &[object, name] : names)
         object->setObjectName(QLatin1String(name));
 
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
-    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
-    connect(N5, &QAction::triggered, this, &TForm1::N5Click);
-    connect(N6, &QAction::triggered, this, &TForm1::N6Click);
-    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
-    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+    // Qt leaves the focus on the menu bar when a command chosen from the
+    // keyboard opened a modal window; every command gives it back.
+    const std::pair<QAction *, void (TForm1::*)()> commands[] = {
+        {N2, &TForm1::N2Click}, {N3, &TForm1::N3Click}, {N4, &TForm1::N4Click},
+        {N5, &TForm1::N5Click}, {N6, &TForm1::N6Click}, {N7, &TForm1::N7Click},
+        {N8, &TForm1::N8Click}};
+    for (const auto &[action, handler] : commands)
+        connect(action, &QAction::triggered, this, [this, handler = handler] {
+            (this->*handler)();
+            GiveFocusBack();
+        });
+}
+
+void TForm1::GiveFocusBack() {
+    QWidget *control = lastControl_;
+    if (!control)
+        control = RG1->button(RG1->itemIndex());
+    // An option no longer chosen ("Очистить") hands over to the one that is.
+    if (auto *group = qobject_cast<TRadioGroup *>(control->parentWidget()))
+        if (QRadioButton *chosen = group->button(group->itemIndex()))
+            control = chosen;
+    control->setFocus(Qt::OtherFocusReason);
 }
 
 // Created in tab order, which Qt takes as the focus chain.

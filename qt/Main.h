@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 
@@ -26,6 +27,7 @@ class TForm1 : public QMainWindow {
 
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
 
     QMenuBar *MainMenu1;
     QAction *N1; // opens the drop-down below
@@ -82,11 +84,18 @@ protected:
 private:
     void CreateMenu();
     void CreateControls();
+    // Back to the control that had the keyboard focus before a command, on
+    // the chosen option where that is a radio button.
+    void GiveFocusBack();
     // Where the outer top-left corner of the window in the given frame
     // first goes.
     QPoint FirstPlace(const QMargins &frame) const;
 
     bool placed_ = false;
+    // The last control of the questionnaire that had the focus: the menu
+    // bar or a modal window holds it while a command runs.
+    QPointer<QWidget> lastControl_;
+    QMetaObject::Connection focusWatch_;
 };
 
 extern TForm1 *Form1;

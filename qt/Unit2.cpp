@@ -186,6 +186,7 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
 
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(ToQString(kMemo1AccessibleName));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2->setObjectName(QStringLiteral("Button2"));
 

@@ -6,6 +6,7 @@
 #include "report_file.h"
 
 #include <cderr.h>
+#include <commctrl.h>
 
 #include <algorithm>
 
@@ -19,9 +20,9 @@ Runner &CurrentRunner() {
 
 // The message box is a dialog made here rather than MessageBoxW: the
 // system's box is only as wide as its text and button, so a short text
-// under a long caption has its caption cut, and its text cannot be
-// selected. This one keeps the text exactly as given, in a read-only edit
-// without a frame.
+// under a long caption has its caption cut. Like the system's, it holds the
+// text in a static control, which screen readers read when the box opens,
+// and Ctrl+C copies the whole box.
 struct Box {
     std::wstring_view caption;
     std::wstring_view text;
@@ -84,7 +85,7 @@ SIZE ArrangeBox(HWND dialog, const Box &box, UINT dpi) {
     SIZE textSize = TextExtent(font, box.text, 0);
     if (textSize.cx > widest)
         textSize = TextExtent(font, box.text, widest);
-    // The edit wraps a line that only just fits; a little room avoids it.
+    // A little room, so that rounding never wraps a line that only just fits.
     textSize.cx += Scale(4, dpi);
 
     const int buttonWidth = Scale(kButtonWidth, dpi);
@@ -106,11 +107,50 @@ SIZE ArrangeBox(HWND dialog, const Box &box, UINT dpi) {
                  buttonWidth, buttonHeight, SWP_NOZORDER);
     for (HWND control : {text, ok})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    SendMessageW(text, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
 
     const RECT outer = Application::OuterForClient({0, 0, clientWidth, clientHeight}, kBoxStyle,
                                                    kBoxExStyle, false, dpi);
     return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+// What Ctrl+C puts on the clipboard: the caption, the text and the button,
+// between the rules the system's message boxes copy them with.
+std::wstring CopiedBox(HWND dialog) {
+    const std::wstring rule = L"---------------------------\r\n";
+    return rule + WindowText(dialog) + L"\r\n" + rule +
+           WindowText(GetDlgItem(dialog, kMessageTextId)) + L"\r\n" + rule +
+           WindowText(GetDlgItem(dialog, IDOK)) + L"   \r\n" + rule;
+}
+
+void CopyBox(HWND dialog) {
+    const std::wstring text = CopiedBox(dialog);
+    if (!OpenClipboard(dialog))
+        return;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        auto *copy = static_cast<wchar_t *>(GlobalLock(memory));
+        if (copy)
+            std::copy_n(text.c_str(), text.size() + 1, copy);
+        GlobalUnlock(memory);
+        if (!copy || !SetClipboardData(CF_UNICODETEXT, memory))
+            GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
+// The OK button has the focus throughout, so it hears Ctrl+C (and
+// Ctrl+Insert) for the box.
+LRESULT CALLBACK OkButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR) {
+    if (message == WM_KEYDOWN && (wParam == 'C' || wParam == VK_INSERT) &&
+        GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+        SendMessageW(GetParent(button), WM_COPY, 0, 0);
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(button, OkButtonProc, 0);
+    return DefSubclassProc(button, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -127,12 +167,14 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
             const wchar_t *shown = box.icon == MB_ICONWARNING ? IDI_WARNING : IDI_ERROR;
             SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, shown)), 0);
         }
-        CreateWindowExW(0, L"EDIT", std::wstring(box.text).c_str(),
-                        WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, 0, 0, 0, 0, dialog,
-                        reinterpret_cast<HMENU>(kMessageTextId), instance, nullptr);
+        // Wrapped as DrawText's edit-control rule measures it in ArrangeBox.
+        CreateWindowExW(0, L"STATIC", std::wstring(box.text).c_str(),
+                        WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, 0, 0, 0,
+                        dialog, reinterpret_cast<HMENU>(kMessageTextId), instance, nullptr);
         HWND ok = CreateWindowExW(
             0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON,
             0, 0, 0, 0, dialog, reinterpret_cast<HMENU>(IDOK), instance, nullptr);
+        SetWindowSubclass(ok, OkButtonProc, 0, 0);
 
         // Centred on the work area of the owner's monitor, as the system's
         // boxes are.
@@ -160,6 +202,9 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return TRUE;
     }
+    case WM_COPY:
+        CopyBox(dialog);
+        return TRUE;
     case WM_COMMAND:
         // OK, Escape and the close box all dismiss the box the same way.
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

@@ -87,8 +87,9 @@ bool ExecuteSave(OPENFILENAMEW &settings);
 INT_PTR ExecutePrint(PRINTDLGW &settings);
 
 // The message box itself, as Run() shows it: a dialog of class "#32770"
-// owned by `owner`, at least as wide as its caption needs, whose text can be
-// selected and copied. Returns IDOK however it was dismissed.
+// owned by `owner`, at least as wide as its caption needs, its text in a
+// static control; Ctrl+C copies caption, text and button as the system's
+// boxes do. Returns IDOK however it was dismissed.
 INT_PTR ShowMessageBox(HWND owner, std::wstring_view caption, std::wstring_view text, UINT icon);
 
 // Control ids inside the message box.

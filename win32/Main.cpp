@@ -393,7 +393,14 @@ void TForm1::ActivateBlocker() {
     }
 }
 
-void TForm1::N2Click() { Apply(DefaultSelection()); }
+void TForm1::N2Click() {
+    Apply(DefaultSelection());
+    // The focus follows its group's choice, so that the arrow keys go on
+    // from the option the report will use.
+    if (TRadioGroup *group = GroupOf(GetFocus()))
+        if (const int chosen = group->ItemIndex(); chosen >= 0)
+            SetFocus(group->Buttons[static_cast<std::size_t>(chosen)]);
+}
 
 void TForm1::N3Click() { Guidance::ShowAbout(Handle); }
 

@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include "Accessibility.h"
 #include "Application.h"
 #include "Dialogs.h"
 #include "Geometry.h"
@@ -178,6 +179,10 @@ TForm2::TForm2(HWND owner) {
     SetWindowPos(Handle, nullptr, first.x, first.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     focus_ = Memo1;
+    // For screen readers: the text has no label of its own, and the window
+    // is a modal dialog in all but its class.
+    Accessibility::Annotate({Memo1, ToWide(kMemo1AccessibleName), 0});
+    Accessibility::Annotate({Handle, {}, ROLE_SYSTEM_DIALOG});
     commands_ = std::make_unique<TReportCommands>(*this);
     Application::SetMessageFilter(Handle, [this](MSG &msg) { return FilterMessage(msg); });
 }

@@ -65,6 +65,23 @@ private slots:
         }
     }
 
+    // Nothing the Tab key reaches is heard as a bare role.
+    void everyFocusableControlNamed() {
+        Forms forms;
+        for (QWidget *window : {static_cast<QWidget *>(forms.form1.get()),
+                                static_cast<QWidget *>(forms.form2.get())}) {
+            int focusable = 0;
+            for (QWidget *widget : window->findChildren<QWidget *>()) {
+                if (!(widget->focusPolicy() & Qt::TabFocus))
+                    continue;
+                ++focusable;
+                QVERIFY2(!Name(widget).isEmpty(), qPrintable(widget->objectName() + u' ' +
+                                                             widget->metaObject()->className()));
+            }
+            QVERIFY(focusable >= 3);
+        }
+    }
+
     void reportTextIsReadable() {
         Forms forms;
         TForm2 &report = *forms.form2;
@@ -79,6 +96,7 @@ private slots:
         QVERIFY(text);
         QCOMPARE(text->text(0, text->characterCount()), report.Memo1->toPlainText());
 
+        QCOMPARE(Name(report.Memo1), QStringLiteral("Текст заключения"));
         QCOMPARE(Name(report.Button1), QStringLiteral("Закрыть"));
         QCOMPARE(Name(report.Button2), QStringLiteral("Сохранить"));
         QCOMPARE(Role(report.Button1), QAccessible::Button);

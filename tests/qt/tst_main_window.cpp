@@ -178,9 +178,21 @@ int ChangedPixels(const QImage &a, const QImage &b) {
     return changed;
 }
 
+// Answers a modal window as a user would meet it: the window shows, takes
+// the activation and the focus from the main window, and closes.
+int ShowAndClose(QDialog &dialog) {
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    if (!QTest::qWaitForWindowActive(&dialog, 120000))
+        return int(QDialog::Rejected);
+    dialog.hide();
+    return int(QDialog::Accepted);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Qt::Key)
+Q_DECLARE_METATYPE(QList<Qt::Key>)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -201,6 +213,8 @@ private slots:
     void fusionWhateverTheDesktopAsks();
     void menuFromTheKeyboard_data();
     void menuFromTheKeyboard();
+    void focusBackAfterCommands_data();
+    void focusBackAfterCommands();
     void narrowerFontIsNeeded();
     void exitEndsTheProcessThroughItsSeam();
 };
@@ -651,6 +665,63 @@ void MainWindowTest::menuFromTheKeyboard() {
     QTest::keyClick(program, Qt::Key_Escape);
     QTRY_VERIFY(!program->isVisible());
     QTest::keyClick(bar, Qt::Key_Escape);
+}
+
+void MainWindowTest::focusBackAfterCommands_data() {
+    QTest::addColumn<QList<Qt::Key>>("keys"); // after F10; Return runs the entry
+    QTest::addColumn<int>("windows");         // modal windows the command opens
+    QTest::addColumn<bool>("resets");
+    QTest::newRow("Очистить") << QList<Qt::Key>{Qt::Key_Right, Qt::Key_Return} << 0 << true;
+    QTest::newRow("Диагноз") << QList<Qt::Key>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Return} << 1
+                             << false;
+    QTest::newRow("Как проводить исследование")
+        << QList<Qt::Key>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Return} << 11
+        << false;
+    QTest::newRow("О программе") << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Return} << 1 << false;
+    QTest::newRow("Образцы для исследования")
+        << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << 1 << false;
+}
+
+// A command run from the keyboard leaves the focus on the control that had
+// it, not on the menu bar, whatever windows it opened meanwhile; after
+// "Очистить", on the option now chosen in that group.
+void MainWindowTest::focusBackAfterCommands() {
+    QFETCH(QList<Qt::Key>, keys);
+    QFETCH(int, windows);
+    QFETCH(bool, resets);
+    Forms forms;
+    TForm1 &form = *forms.form1;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), form.RG2->button(1));
+    QCOMPARE(form.RG2->itemIndex(), 1);
+
+    DialogScript script;
+    for (int i = 0; i < windows; ++i)
+        script.then(ShowAndClose);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    QVERIFY(form.MainMenu1->hasFocus());
+    for (Qt::Key key : keys) {
+        QWidget *target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget();
+        QTest::keyClick(target, key);
+        if (key == Qt::Key_Down)
+            QVERIFY(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }, 120000));
+    }
+    QCOMPARE(script.pending(), std::size_t(0));
+    QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
+
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form, 120000));
+    QWidget *expected = form.RG2->button(resets ? 0 : 1);
+    if (!QTest::qWaitFor([expected] { return QApplication::focusWidget() == expected; }, 120000))
+        QCOMPARE(QApplication::focusWidget(), expected);
+    QCOMPARE(form.RG2->itemIndex(), resets ? 0 : 1);
+    QVERIFY(!form.MainMenu1->hasFocus());
 }
 
 // The reason for the font choice: with the machine's default sans the

@@ -69,6 +69,19 @@ inline POINT MenuBarItemCentre(HWND window, UINT position) {
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
+// Presses and releases a key with Ctrl held (Ctrl+C).
+inline void PressControlKey(WORD key) {
+    INPUT inputs[4] = {};
+    const WORD codes[4] = {VK_CONTROL, key, key, VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+        inputs[i].type = INPUT_KEYBOARD;
+        inputs[i].ki.wVk = codes[i];
+        inputs[i].ki.wScan = static_cast<WORD>(MapVirtualKeyW(codes[i], MAPVK_VK_TO_VSC));
+        inputs[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(4, inputs, sizeof(INPUT));
+}
+
 // Presses and releases a key with Alt held (Alt+F4).
 inline void PressAltKey(WORD key) {
     INPUT inputs[4] = {};

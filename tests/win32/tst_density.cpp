@@ -7,6 +7,7 @@
 
 #include "Geometry.h"
 #include "layout.h"
+#include "messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +96,32 @@ std::vector<HWND> Children(HWND parent) {
 }
 
 LONG ButtonType(HWND control) { return GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK; }
+
+std::wstring Joined(const MessageText &message) {
+    std::wstring text;
+    for (const std::string_view line : message.lines) {
+        if (!text.empty())
+            text += L"\r\n";
+        text += ToWide(line);
+    }
+    return text;
+}
+
+// The height a static text control needs for its whole text at its width,
+// in the font it uses, wrapping as it does.
+int NeededHeight(HWND control) {
+    const std::wstring text = WindowText(control);
+    RECT rect{};
+    GetClientRect(control, &rect);
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return rect.bottom - rect.top;
+}
 
 } // namespace
 
@@ -209,4 +236,61 @@ TEST(Density, ReportWindowFitsAtEveryDensity) {
             test::Screenshot("report-window-" + std::to_string(dpi) + "dpi", form.Handle);
     }
     ShowWindow(form.Handle, SW_HIDE);
+}
+
+// The message boxes hold their whole text in a static text control, which
+// screen readers read when a box opens, at every density: the longest
+// walkthrough step (wrapped on a narrow screen), the one with leading spaces,
+// and an error box with its icon.
+TEST(Density, BoxTextWholeAtEveryDensity) {
+    struct Case {
+        const char *name;
+        std::wstring caption;
+        std::wstring text;
+        UINT icon;
+    };
+    const Case cases[] = {
+        {"walkthrough-10", ToWide(WalkthroughSteps()[9].caption), Joined(WalkthroughSteps()[9]), 0},
+        {"walkthrough-11", ToWide(WalkthroughSteps()[10].caption), Joined(WalkthroughSteps()[10]),
+         0},
+        {"error", L"Почеркон", L"Cannot create file \"C:\\нет\\Диагноз.txt\". Отказано в доступе.",
+         MB_ICONERROR},
+    };
+    Forms forms;
+    forms.form1->Show();
+    for (const Case &box : cases) {
+        SCOPED_TRACE(box.name);
+        int densities = 0;
+        test::WhenFound([&forms] { return test::OwnedDialog(forms.form1->Handle); },
+                        [&](HWND dialog) {
+                            for (UINT dpi : kDensities) {
+                                SCOPED_TRACE("dpi " + std::to_string(dpi));
+                                MoveToDensity(dialog, dpi);
+                                test::Pump();
+                                HWND text = GetDlgItem(dialog, Dialogs::kMessageTextId);
+                                wchar_t name[16] = {};
+                                GetClassNameW(text, name, 16);
+                                EXPECT_STREQ(name, L"Static");
+                                const LONG style = GetWindowLongW(text, GWL_STYLE);
+                                EXPECT_EQ(style & SS_TYPEMASK, SS_LEFT);
+                                EXPECT_TRUE(style & SS_NOPREFIX);
+                                EXPECT_FALSE(style & WS_TABSTOP);
+                                EXPECT_EQ(WindowText(text), box.text);
+                                RECT client{};
+                                GetClientRect(text, &client);
+                                EXPECT_LE(NeededHeight(text), client.bottom);
+                                RECT outer{};
+                                GetClientRect(dialog, &outer);
+                                EXPECT_LE(PlaceOf(text).right, outer.right);
+                                ++densities;
+                                if (dpi == 96 || dpi == 144)
+                                    test::Screenshot(std::string("box-") + box.name + "-" +
+                                                         std::to_string(dpi) + "dpi",
+                                                     dialog);
+                            }
+                            SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+                        });
+        Dialogs::ShowMessageBox(forms.form1->Handle, box.caption, box.text, box.icon);
+        EXPECT_EQ(densities, static_cast<int>(std::size(kDensities)));
+    }
 }

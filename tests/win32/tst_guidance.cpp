@@ -1,6 +1,7 @@
 // The information boxes of the menu and the error box: through the seam,
 // and as the real boxes a user sees.
 
+#include "RealInput.h"
 #include "WinTestSupport.h"
 
 #include "messages.h"
@@ -34,6 +35,8 @@ void Menu(const TMenuItem &item) {
 struct RealBox {
     std::wstring caption;
     std::wstring text;
+    std::wstring textClass;
+    LONG textStyle = 0;
     bool icon = false;
     int buttons = 0;
     bool ownerDisabled = false;
@@ -84,7 +87,12 @@ std::function<HWND()> SizedBox() {
 RealBox Read(HWND box) {
     RealBox seen;
     seen.caption = WindowText(box);
-    seen.text = WindowText(GetDlgItem(box, Dialogs::kMessageTextId));
+    HWND text = GetDlgItem(box, Dialogs::kMessageTextId);
+    seen.text = WindowText(text);
+    wchar_t textClass[16] = {};
+    GetClassNameW(text, textClass, 16);
+    seen.textClass = textClass;
+    seen.textStyle = GetWindowLongW(text, GWL_STYLE);
     seen.icon = GetDlgItem(box, Dialogs::kMessageIconId) != nullptr;
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         wchar_t name[16] = {};
@@ -97,6 +105,34 @@ RealBox Read(HWND box) {
     seen.width = rect.right - rect.left;
     seen.captionNeeds = CaptionNeeds(box, seen.caption);
     return seen;
+}
+
+// The text of a box as screen readers take it: a static control, no tab
+// stop, shown as given (no '&' taken for a mnemonic).
+void ExpectStaticText(const RealBox &box) {
+    EXPECT_EQ(box.textClass, L"Static") << ToUtf8(box.caption);
+    EXPECT_EQ(box.textStyle & SS_TYPEMASK, SS_LEFT) << ToUtf8(box.caption);
+    EXPECT_TRUE(box.textStyle & SS_NOPREFIX) << ToUtf8(box.caption);
+    EXPECT_FALSE(box.textStyle & WS_TABSTOP) << ToUtf8(box.caption);
+}
+
+std::wstring Clipboard(HWND owner) {
+    std::wstring text;
+    if (OpenClipboard(owner)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            text = static_cast<const wchar_t *>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
+void EmptyTheClipboard(HWND owner) {
+    if (OpenClipboard(owner)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
 }
 
 } // namespace
@@ -170,6 +206,7 @@ TEST(Guidance, RealWalkthroughBoxes) {
         const MessageText &step = WalkthroughSteps()[i];
         EXPECT_EQ(seen[i].caption, ToWide(step.caption));
         EXPECT_EQ(seen[i].text, Joined(step.lines));
+        ExpectStaticText(seen[i]);
         EXPECT_FALSE(seen[i].icon);
         EXPECT_EQ(seen[i].buttons, 1);
         EXPECT_TRUE(seen[i].ownerDisabled);
@@ -180,8 +217,8 @@ TEST(Guidance, RealWalkthroughBoxes) {
     EXPECT_EQ(GetActiveWindow(), Form1->Handle);
 }
 
-// The other real boxes: their captions fit, the about box's text can be
-// selected and copied, the error box carries the error icon.
+// The other real boxes: their captions fit, Ctrl+C copies a box as the
+// system's boxes copy theirs, the error box carries the error icon.
 TEST(Guidance, RealInformationAndErrorBoxes) {
     Forms forms;
     Form1->Show();
@@ -194,26 +231,33 @@ TEST(Guidance, RealInformationAndErrorBoxes) {
             seen.push_back(Read(box));
             if (screenshot)
                 test::Screenshot(screenshot, box);
-            HWND text = GetDlgItem(box, Dialogs::kMessageTextId);
-            SendMessageW(text, EM_SETSEL, 0, -1);
-            SendMessageW(text, WM_COPY, 0, 0);
-            if (OpenClipboard(box)) {
-                if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-                    copied = static_cast<const wchar_t *>(GlobalLock(data));
-                    GlobalUnlock(data);
-                }
-                CloseClipboard();
-            }
-            SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+            EmptyTheClipboard(box);
+            copied.clear();
+            SetForegroundWindow(box);
+            test::PumpUntil([box] { return GetFocus() == GetDlgItem(box, IDOK); });
+            test::PressControlKey('C');
+            const auto dismiss = [box] { SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0); };
+            test::WhenReady(
+                [&copied, box] {
+                    copied = Clipboard(box);
+                    return !copied.empty() && test::KeysHandled();
+                },
+                dismiss, test::kWaitLimit, dismiss);
         });
     };
+    const std::wstring rule = L"---------------------------\r\n";
     dismissNext("about-box");
     Menu(Form1->N3);
-    EXPECT_EQ(copied, AboutText());
+    EXPECT_EQ(copied, rule + L"О программе\r\n" + rule + AboutText() + L"\r\n" + rule +
+                          L"OK   \r\n" + rule);
     dismissNext(nullptr);
     Menu(Form1->N8);
+    EXPECT_EQ(copied, rule + L"ИНГРИДИЕНТЫ УСПЕШНОГО ИССЛЕДОВАНИЯ\r\n" + rule +
+                          Joined(NeededMessage().lines) + L"\r\n" + rule + L"OK   \r\n" + rule);
     dismissNext("error-box");
     Dialogs::ShowError(Form1->Handle, "Stream write error");
+    EXPECT_EQ(copied, rule + L"Почеркон\r\n" + rule + L"Stream write error.\r\n" + rule +
+                          L"OK   \r\n" + rule);
     ASSERT_EQ(seen.size(), 3u);
 
     EXPECT_EQ(seen[0].caption, L"О программе");
@@ -223,6 +267,7 @@ TEST(Guidance, RealInformationAndErrorBoxes) {
     EXPECT_EQ(seen[2].text, L"Stream write error.");
     EXPECT_TRUE(seen[2].icon);
     for (const RealBox &box : seen) {
+        ExpectStaticText(box);
         EXPECT_EQ(box.buttons, 1);
         EXPECT_TRUE(box.ownerDisabled);
         EXPECT_GE(box.width, box.captionNeeds) << ToUtf8(box.caption);

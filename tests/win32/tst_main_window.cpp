@@ -486,6 +486,43 @@ TEST(MainWindow, MenuBarByKeyboard) {
     EXPECT_EQ(script.unexpected, 0);
 }
 
+// "Очистить" from the keyboard (F10, Right, Enter): the focus moves with the
+// group's choice back to its default option.
+TEST(MainWindow, ResetMovesTheFocusToTheChosenOption) {
+    Forms forms;
+    TForm1 &form = *forms.form1;
+    form.Show();
+    SetForegroundWindow(form.Handle);
+    SetActiveWindow(form.Handle);
+    test::PumpUntil([&form] { return GetActiveWindow() == form.Handle; });
+    TSelection selection = DefaultSelection();
+    selection.RG2 = 2;
+    form.Apply(selection);
+    SetFocus(form.RG2->Buttons[2]);
+    ASSERT_EQ(GetFocus(), form.RG2->Buttons[2]);
+
+    PostMessageW(form.Handle, WM_SYSKEYDOWN, VK_F10, 1);
+    PostMessageW(form.Handle, WM_SYSKEYUP, VK_F10, test::kKeyUp);
+    test::WhenReady(
+        test::KeysHandled,
+        [&form] {
+            for (WPARAM key : {VK_RIGHT, VK_RETURN}) {
+                PostMessageW(form.Handle, WM_KEYDOWN, key, 1);
+                PostMessageW(form.Handle, WM_KEYUP, key, test::kKeyUp);
+            }
+        },
+        test::kWaitLimit, [] { EndMenu(); });
+    test::PumpUntil([&form] { return form.RG2->ItemIndex() == 0 && test::KeysHandled(); });
+    EXPECT_EQ(form.Snapshot(), DefaultSelection());
+    EXPECT_EQ(GetFocus(), form.RG2->Buttons[0]);
+    // The arrow keys go on from there.
+    MSG down{GetFocus(), WM_KEYDOWN, VK_DOWN, 1, 0, {}};
+    Application::HandleMessage(down);
+    test::Pump();
+    EXPECT_EQ(form.RG2->ItemIndex(), 1);
+    EXPECT_EQ(GetFocus(), form.RG2->Buttons[1]);
+}
+
 TEST(MainWindow, ExitAndClose) {
     Forms forms;
     TForm1 &form = *forms.form1;
