@@ -96,8 +96,19 @@ std::pair<SYSTEMTIME, SYSTEMTIME> RunDiagnosis(TForm1 &form, DialogScript &scrip
     return {before, after};
 }
 
+// The lines the memo displays, CR LF between them.
+std::wstring MemoText(const ReportLines &lines) {
+    std::wstring text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i > 0 ? L"\r\n" : L"") + ToWide(lines[i]);
+    return text;
+}
+
 bool MemoHoldsReport(const TSelection &selection, std::pair<SYSTEMTIME, SYSTEMTIME> clock) {
     const ReportLines shown = Form2->Lines();
+    // The memo displays exactly the lines the window keeps.
+    if (WindowText(Form2->Memo1) != MemoText(shown))
+        return false;
     for (const SYSTEMTIME &when : {clock.first, clock.second})
         if (shown == ComposeReport(selection, ToLocalDateTime(when), Form1->LocaleNames()))
             return true;
@@ -173,6 +184,7 @@ TEST(MainWindow, DefaultsAtStartAndAfterReset) {
     Menu(form, form.N2);
     EXPECT_EQ(form.Snapshot(), DefaultSelection());
     EXPECT_EQ(Form2->Lines(), ReportLines{"earlier report"});
+    EXPECT_EQ(WindowText(Form2->Memo1), L"earlier report");
     EXPECT_FALSE(IsWindowVisible(Form2->Handle));
 
     // A group can hold no choice at all; the snapshot says -1.
