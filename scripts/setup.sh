@@ -79,7 +79,7 @@ if ((${#missing[@]})); then
     "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-program_only=ON
-[[ " ${parts[*]} " == *" test "* ]] && program_only=OFF
-cmake --preset "$preset" -DPOCHERKON_PROGRAM_ONLY=$program_only >/dev/null
+configure=()
+[[ " ${parts[*]} " == *" test "* ]] || configure=(-DPOCHERKON_PROGRAM_ONLY=ON)
+cmake --preset "$preset" ${configure[@]+"${configure[@]}"} >/dev/null
 cmake --build --preset "$preset" ${targets[@]+--target "${targets[@]}"}
