@@ -25,15 +25,14 @@ done
 output=$(mktemp)
 trap 'xs_stop; rm -f "$output"' EXIT
 xs_start "${options[@]}"
-# In a process group of its own, so that a signal ends its children too.
-setsid "$@" >"$output" 2>&1 </dev/null &
+"$@" >"$output" 2>&1 </dev/null &
 command=$!
 # A test's time limit ends this script with a signal: the command and the
 # server go with it, and what the command said so far is still shown. No
 # step of it may fail: under -e a failed step would end the trap there.
 stopped() { # COMMAND_NAME STATUS
     trap '' TERM INT
-    kill -- "-$command" 2>/dev/null || true
+    kill "$command" 2>/dev/null || true
     wait "$command" 2>/dev/null || true
     cat "$output" || true
     echo "with-x.sh: stopped by a signal while $1 ran" >&2
