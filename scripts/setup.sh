@@ -30,7 +30,7 @@ check_parts() { # PART...
     known=" $(all_parts | tr '\n' ' ') "
     for part in "$@"; do
         [[ "$known" == *" $part "* ]] && continue
-        echo "setup: no part \"$part\" in $list; its parts:" $(all_parts) >&2
+        echo "setup: no part \"$part\" in $list; its parts: $(all_parts | tr '\n' ' ')" >&2
         exit 2
     done
 }

@@ -24,7 +24,7 @@ usage() {
     exit 2
 }
 
-session=() frame= title= shot= log= wine_prefix=
+session=() frame='' title='' shot='' log='' wine_prefix=''
 while (($#)); do
     case $1 in
     --size) (($# > 1)) || usage; session+=("$1" "$2"); shift ;;
@@ -39,7 +39,9 @@ while (($#)); do
     esac
     shift
 done
-[[ -n "$title" && -n "$shot" && -n "$log" ]] && (($#)) || usage
+if [[ -z "$title" || -z "$shot" || -z "$log" ]] || (($# == 0)); then
+    usage
+fi
 
 command_pid=
 

@@ -37,6 +37,7 @@ SCRIPT
 chmod +x "$command"
 
 # A process that has ended may wait as a zombie until its new parent reaps it.
+not() { ! "$@"; }
 alive() { [[ "$(ps -o stat= -p "$1" 2>/dev/null)" =~ ^[^Z] ]]; }
 bus_answers() { dbus-send --bus="$1" --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.GetId >/dev/null 2>&1; }
 # Xvfb takes its socket away when it ends.
@@ -47,10 +48,10 @@ x_up() { [[ -S "/tmp/.X11-unix/X${1#:}" ]]; }
 nothing_left() { # CASE INFO
     local pid child display bus
     read -r pid child display bus <"$2"
-    check "$1: the command ended" eval '! alive "$pid"'
-    check "$1: the command's child ended" eval '! alive "$child"'
-    check "$1: the X server $display ended" eval '! x_up "$display"'
-    check "$1: the session bus ended" eval '! bus_answers "$bus"'
+    check "$1: the command ended" not alive "$pid"
+    check "$1: the command's child ended" not alive "$child"
+    check "$1: the X server $display ended" not x_up "$display"
+    check "$1: the session bus ended" not bus_answers "$bus"
 }
 
 wait_for_file() { # FILE
