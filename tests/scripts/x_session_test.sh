@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# scripts/show-window.sh, the helper behind ./run.sh without a display: its
-# exit status on each path, the screenshot, and that nothing it started
-# outlives it (the command and its children, the session bus, the X
-# server).
+# The X session scripts. scripts/show-window.sh, the helper behind ./run.sh
+# without a display: its exit status on each path, the screenshot, and that
+# nothing it started outlives it (the command and its children, the session
+# bus, the X server). scripts/with-x.sh, which the X tests run under: ended
+# by a signal, it still shows what the command said and stops the server.
 set -uo pipefail
-helper="$(cd "$(dirname "$0")/../.." && pwd)/scripts/show-window.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/show-window-test.XXXXXX")
+scripts="$(cd "$(dirname "$0")/../.." && pwd)/scripts"
+helper=$scripts/show-window.sh
+work=$(mktemp -d "${TMPDIR:-/tmp}/x-session-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY DBUS_SESSION_BUS_ADDRESS
 passed=0 failed=0
@@ -102,6 +104,30 @@ else
     kill -TERM "$helper_pid"
     wait "$helper_pid"
     check "stopped by TERM: the command started within 120 s" false
+fi
+
+# with-x.sh stopped by TERM while its command runs: exit 143, the command's
+# output so far shown, the command and the X server ended.
+info=$work/with-x.info
+"$scripts/with-x.sh" sh -c 'echo "said before the signal"; exec "$@"' sh "$command" "$info" \
+    sleep 300 >"$work/with-x.out" 2>&1 &
+wrapper=$!
+if wait_for_file "$info"; then
+    kill -TERM "$wrapper"
+    wait "$wrapper"
+    status=$?
+    check "with-x.sh stopped by TERM: exit status 143 (got $status)" test "$status" -eq 143
+    check "with-x.sh stopped by TERM: the command's output shown" \
+        grep -q "said before the signal" "$work/with-x.out"
+    read -r pid child display _ <"$info"
+    check "with-x.sh stopped by TERM: the command ended" not alive "$pid"
+    check "with-x.sh stopped by TERM: the X server $display ended" not x_up "$display"
+    # with-x.sh ends the command alone; the child it left is this test's.
+    kill "$child" 2>/dev/null
+else
+    kill -TERM "$wrapper"
+    wait "$wrapper"
+    check "with-x.sh stopped by TERM: the command started within 120 s" false
 fi
 
 for out in "$work"/*.out; do
