@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs Почеркон.
+# Sets up what the Linux program needs, builds it, and runs Почеркон.
 # ./run.sh --windows builds and runs the Windows program under Wine instead.
 # Without a display the program runs under Xvfb: a screenshot of its main
-# window is saved to build/screenshots/main-window.png, then it is stopped.
+# window is saved to build/screenshots/main-window.png, then it is stopped,
+# with everything started for it.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,25 +11,16 @@ if [[ "${1:-}" == "--windows" ]]; then
     exec scripts/run-windows.sh
 fi
 
-# Only the program: the tests and benchmarks are built by ./test.sh.
-scripts/setup.sh default pocherkon
+# Only the program and only its packages: the tests, the benchmarks and
+# their packages come with ./test.sh.
+scripts/setup.sh --parts=linux default pocherkon
 program="$PWD/build/default/pocherkon"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec "$program"
 fi
 
-shot="$PWD/build/screenshots/main-window.png"
-rm -f "$shot"
 echo "run: no display; running under Xvfb"
-# shellcheck source=SCRIPTDIR/scripts/lib/xsession.sh
-source scripts/lib/xsession.sh
-pid=
-trap '[[ -n "$pid" ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; xs_stop' EXIT
-xs_start --size 1280x1024
-"$program" &
-pid=$!
-window=$(xs_wait_window '^Почеркон$')
-xs_screenshot "$window" "$shot"
-echo "run: main window \"$(xs_window_title "$window")\" is up; stopping it"
-echo "run: screenshot of the main window: $shot"
+exec scripts/show-window.sh --size 1280x1024 --title='^Почеркон$' \
+    --shot="$PWD/build/screenshots/main-window.png" --log="$PWD/build/default/run.log" \
+    -- "$program"

@@ -279,12 +279,12 @@ void TForm1::N6Click() {
 }
 
 void TForm1::N7Click() {
-    Form2->Memo1->clear();
+    Form2->ClearLines();
     const QDateTime now = QDateTime::currentDateTime();
     const ReportLines lines =
         ComposeReport(Snapshot(), ToLocalDateTime(now), LocaleDateNames(QLocale::system()));
     for (const std::string &line : lines)
-        Form2->Memo1->appendPlainText(ToQString(line));
+        Form2->AddLine(line);
     // The report opens at its title rather than at its last line.
     Form2->Memo1->moveCursor(QTextCursor::Start);
     Dialogs::Run(*Form2);

@@ -10,13 +10,16 @@
 #include "captions.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTextCursor>
 
 #include <algorithm>
 
@@ -42,6 +45,11 @@ public:
         }
         if (event->type() == QEvent::KeyPress && watched == form_.Memo1) {
             const auto *key = static_cast<QKeyEvent *>(event);
+            // The text's own copy would take the text from the memo.
+            if (key->matches(QKeySequence::Copy)) {
+                form_.CopyItemClick();
+                return true;
+            }
             const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
             if ((key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) ||
                 (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)) {
@@ -80,7 +88,7 @@ void TForm2::CreateCommands() {
     CopyItem = CreateCommand(*this, kMenuCopy, QKeySequence::Copy);
     CopyItem->setEnabled(false);
     connect(Memo1, &QPlainTextEdit::copyAvailable, CopyItem, &QAction::setEnabled);
-    connect(CopyItem, &QAction::triggered, Memo1, &QPlainTextEdit::copy);
+    connect(CopyItem, &QAction::triggered, this, &TForm2::CopyItemClick);
 
     SelectAllItem = CreateCommand(*this, kMenuSelectAll, QKeySequence::SelectAll);
     connect(SelectAllItem, &QAction::triggered, Memo1, &QPlainTextEdit::selectAll);
@@ -119,6 +127,20 @@ QString TForm2::PrintFamily() const {
     if (QFontDatabase::isScalable(family))
         return family;
     return FormFontFamilies().constLast();
+}
+
+void TForm2::CopyItemClick() {
+    const QTextCursor selection = Memo1->textCursor();
+    if (!selection.hasSelection())
+        return;
+    // The memo shows the lines one block each: a position in it is the same
+    // position in the lines joined by line feeds.
+    QStringList lines;
+    for (const std::string &line : Lines())
+        lines.append(ToQString(line));
+    const QString text = lines.join(u'\n');
+    QGuiApplication::clipboard()->setText(text.mid(
+        selection.selectionStart(), selection.selectionEnd() - selection.selectionStart()));
 }
 
 void TForm2::PrintItemClick() { RunPrintCommand(this, Lines(), Printer(), PrintFamily()); }

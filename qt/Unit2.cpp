@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSortFilterProxyModel>
-#include <QTextBlock>
 #include <QWindow>
 
 #include <algorithm>
@@ -197,14 +196,14 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     CreateCommands();
 }
 
-ReportLines TForm2::Lines() const {
-    ReportLines lines;
-    const QTextDocument *document = Memo1->document();
-    if (document->isEmpty())
-        return lines;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        lines.push_back(ToUtf8(block.text()));
-    return lines;
+void TForm2::ClearLines() {
+    report_.clear();
+    Memo1->clear();
+}
+
+void TForm2::AddLine(std::string_view line) {
+    report_.emplace_back(line);
+    Memo1->appendPlainText(ToQString(line));
 }
 
 void TForm2::Button1Click() { done(QDialog::Accepted); }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <string_view>
 
 class QAction;
 class QMenu;
@@ -64,8 +65,11 @@ public:
     // The family the report is printed in: the text's own where it scales.
     QString PrintFamily() const;
 
-    // The memo's text, one entry per line.
-    ReportLines Lines() const;
+    // The report the window was given, line by line: what saving, printing
+    // and copying use. The memo only displays it.
+    const ReportLines &Lines() const { return report_; }
+    void ClearLines();
+    void AddLine(std::string_view line);
 
     void setVisible(bool visible) override;
 
@@ -73,6 +77,9 @@ public slots:
     void Button1Click();
     void Button2Click();
     void PrintItemClick();
+    // Copies the part of the report selected in the memo, lines separated
+    // by line feeds; nothing when no text is selected.
+    void CopyItemClick();
     // Opens the context menu at a point of the text's viewport.
     void PopupMenu1Popup(const QPoint &at);
 
@@ -88,6 +95,7 @@ private:
     // goes when it is wanted at `wanted`: on the main window's screen, whole.
     QPoint OnMainWindowScreen(QPoint wanted, const QMargins &frame) const;
 
+    ReportLines report_;
     QPointer<QWidget> lastFocus_;
     std::unique_ptr<QPrinter> printer_;
 };

@@ -28,8 +28,18 @@ xs_start "${options[@]}"
 "$@" >"$output" 2>&1 </dev/null &
 command=$!
 # A test's time limit ends this script with a signal: the command and the
-# server go with it.
-trap 'kill "$command" 2>/dev/null; wait "$command"; cat "$output"; exit 143' TERM INT
+# server go with it, and what the command said so far is still shown. No
+# step of it may fail: under -e a failed step would end the trap there.
+stopped() { # COMMAND_NAME STATUS
+    trap '' TERM INT
+    kill "$command" 2>/dev/null || true
+    wait "$command" 2>/dev/null || true
+    cat "$output" || true
+    echo "with-x.sh: stopped by a signal while $1 ran" >&2
+    exit "$2"
+}
+trap 'stopped "$1" 143' TERM
+trap 'stopped "$1" 130' INT
 status=0
 wait "$command" || status=$?
 cat "$output"

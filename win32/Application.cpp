@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Dialogs.h"
+#include "Gdi.h"
 #include "Geometry.h"
 #include "Text.h"
 #include "config.h"
@@ -72,33 +73,25 @@ HFONT MakeFont(const wchar_t *face, int height) {
 // stand-in for a missing family, nor a bitmap face at another of its sizes)
 // with the Cyrillic letters.
 bool Realises(HDC dc, const wchar_t *family, int height) {
-    HFONT font = MakeFont(family, height);
-    HGDIOBJ old = SelectObject(dc, font);
+    const Font font(MakeFont(family, height));
+    const SelectedObject selected(dc, font);
     wchar_t got[LF_FACESIZE] = {};
     GetTextFaceW(dc, LF_FACESIZE, got);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    const bool usable = lstrcmpiW(got, family) == 0 && ShowsCyrillic(dc) &&
-                        metrics.tmHeight - metrics.tmInternalLeading == height;
-    SelectObject(dc, old);
-    DeleteObject(font);
-    return usable;
+    return lstrcmpiW(got, family) == 0 && ShowsCyrillic(dc) &&
+           metrics.tmHeight - metrics.tmInternalLeading == height;
 }
 
 // The family of the form font at a height: the first of the families that
 // is there at exactly that height, else the last (the platform's dialog
 // font, which the mapper always gives).
 std::wstring FaceForHeight(int height) {
-    HDC dc = GetDC(nullptr);
-    std::wstring chosen = FormFontFamilies().back();
-    for (const wchar_t *family : FormFontFamilies()) {
-        if (Realises(dc, family, height)) {
-            chosen = family;
-            break;
-        }
-    }
-    ReleaseDC(nullptr, dc);
-    return chosen;
+    const WindowDC dc;
+    for (const wchar_t *family : FormFontFamilies())
+        if (Realises(dc, family, height))
+            return family;
+    return FormFontFamilies().back();
 }
 
 } // namespace
@@ -180,9 +173,7 @@ void ProcessMessages() {
 UINT SystemDpi() {
     if (Dpi().getDpiForSystem)
         return Dpi().getDpiForSystem();
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
+    const int dpi = GetDeviceCaps(WindowDC(), LOGPIXELSY);
     return dpi > 0 ? static_cast<UINT>(dpi) : kDesignDpi;
 }
 

@@ -1,6 +1,8 @@
 #include "Dialogs.h"
 
 #include "Application.h"
+#include "Boundary.h"
+#include "Gdi.h"
 #include "Geometry.h"
 #include "Text.h"
 #include "report_file.h"
@@ -35,15 +37,13 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 
 SIZE TextExtent(HFONT font, std::wstring_view text, int wrapWidth) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
+    const WindowDC dc;
+    const SelectedObject selected(dc, font);
     RECT rect{0, 0, wrapWidth, 0};
     UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL;
     if (wrapWidth > 0)
         format |= DT_WORDBREAK;
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &rect, format);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
@@ -54,9 +54,8 @@ SIZE TextExtent(HFONT font, std::wstring_view text, int wrapWidth) {
 // have, so the room is generous.
 int WidthForCaption(std::wstring_view caption, UINT dpi) {
     const NONCLIENTMETRICSW metrics = Application::NonClientMetricsForDpi(dpi);
-    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    const Font font(CreateFontIndirectW(&metrics.lfCaptionFont));
     const SIZE text = TextExtent(font, caption, 0);
-    DeleteObject(font);
     const int frame = Application::MetricForDpi(SM_CXFIXEDFRAME, dpi) +
                       Application::MetricForDpi(SM_CXPADDEDBORDER, dpi);
     return text.cx + text.cx / 4 + 5 * metrics.iCaptionWidth + 2 * frame + Scale(32, dpi);
@@ -141,19 +140,18 @@ void CopyBox(HWND dialog) {
 
 // The OK button has the focus throughout, so it hears Ctrl+C (and
 // Ctrl+Insert) for the box.
-LRESULT CALLBACK OkButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                              DWORD_PTR) {
+LRESULT OkButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     if (message == WM_KEYDOWN && (wParam == 'C' || wParam == VK_INSERT) &&
         GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
         SendMessageW(GetParent(button), WM_COPY, 0, 0);
         return 0;
     }
     if (message == WM_NCDESTROY)
-        RemoveWindowSubclass(button, OkButtonProc, 0);
+        RemoveWindowSubclass(button, SystemCallback<&OkButtonProc>, 0);
     return DefSubclassProc(button, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
         const Box &box = *reinterpret_cast<const Box *>(lParam);
@@ -174,7 +172,7 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         HWND ok = CreateWindowExW(
             0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON,
             0, 0, 0, 0, dialog, reinterpret_cast<HMENU>(IDOK), instance, nullptr);
-        SetWindowSubclass(ok, OkButtonProc, 0, 0);
+        SetWindowSubclass(ok, SystemCallback<&OkButtonProc>, 0, 0);
 
         // Centred on the work area of the owner's monitor, as the system's
         // boxes are.
@@ -271,8 +269,8 @@ INT_PTR ShowMessageBox(HWND owner, std::wstring_view caption, std::wstring_view 
     };
     const Template dialog{{kBoxStyle, kBoxExStyle, 0, 0, 0, 0, 0}, 0, 0, 0};
     const Box box{caption, text, icon};
-    return DialogBoxIndirectParamW(Application::Instance(), &dialog.header, owner, BoxProc,
-                                   reinterpret_cast<LPARAM>(&box));
+    return DialogBoxIndirectParamW(Application::Instance(), &dialog.header, owner,
+                                   SystemCallback<&BoxProc>, reinterpret_cast<LPARAM>(&box));
 }
 
 void ShowInformation(HWND owner, std::wstring_view caption, std::wstring_view text) {

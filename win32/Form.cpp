@@ -1,8 +1,9 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "Boundary.h"
+#include "Gdi.h"
 
-#include <exception>
 #include <set>
 
 namespace pocherkon {
@@ -40,13 +41,10 @@ int CaptionWidth(HWND control) {
     const int length = GetWindowTextLengthW(control);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
-    HDC dc = GetDC(control);
-    HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    const WindowDC dc(control);
+    const SelectedObject font(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
     return size.cx;
 }
 
@@ -59,7 +57,7 @@ TForm::~TForm() {
 }
 
 void TForm::CreateHandle(const WindowSettings &settings) {
-    RegisterFormClass(settings.className, WindowProc);
+    RegisterFormClass(settings.className, SystemCallback<&TForm::WindowProc>);
     dpi_ = settings.owner ? Application::DpiOf(settings.owner) : Application::SystemDpi();
     const SIZE size = FormSize(dpi_);
     CreateWindowExW(settings.exStyle, settings.className, settings.caption.c_str(), settings.style,
@@ -91,7 +89,7 @@ void TForm::ApplyDensity(UINT dpi, const RECT *suggested) {
     ArrangeControls(dpi_);
 }
 
-LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto *form =
             static_cast<TForm *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
@@ -101,19 +99,7 @@ LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
     auto *form = reinterpret_cast<TForm *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form)
         return DefWindowProcW(window, message, wParam, lParam);
-    return form->SafeHandleMessage(message, wParam, lParam);
-}
-
-// An exception must not unwind through the system's code that called the
-// window procedure: it ends here, as the default error report.
-LRESULT TForm::SafeHandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return HandleMessage(message, wParam, lParam);
-    } catch (const std::exception &error) {
-        Application::ReportException(Handle, error);
-    } catch (...) {
-    }
-    return 0;
+    return form->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

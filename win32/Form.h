@@ -17,8 +17,9 @@ int CaptionWidth(HWND control);
 
 // A top-level window of the application, the base of both forms. It owns
 // its window (destroyed with the form) and handles every message through
-// `HandleMessage`, which no exception leaves: one that gets there goes to
-// the application's default error report and the program carries on. It
+// `HandleMessage`, behind the boundary no exception crosses (Boundary.h):
+// one that gets there goes to the application's default error report and
+// the program carries on. It
 // gives the focus back to the control that had it whenever the window is
 // active again, and lays the window out anew when its density changes (a
 // monitor of another density, a changed scale). A form supplies its window
@@ -74,8 +75,8 @@ protected:
     UINT dpi_ = 96;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT SafeHandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The window procedure, given to the system through the boundary.
+    static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void ApplyDensity(UINT dpi, const RECT *suggested);
 };
 

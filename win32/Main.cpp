@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "Application.h"
+#include "Boundary.h"
 #include "Geometry.h"
 #include "Guidance.h"
 #include "LocaleNames.h"
@@ -364,7 +365,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-BOOL CALLBACK FindBlocker(HWND window, LPARAM data) {
+BOOL FindBlocker(HWND window, LPARAM data) {
     auto &found = *reinterpret_cast<std::pair<HWND, HWND> *>(data);
     if (GetWindow(window, GW_OWNER) == found.first && IsWindowVisible(window) &&
         IsWindowEnabled(window)) {
@@ -380,7 +381,8 @@ HWND TForm1::Blocker() const {
     if (IsWindowEnabled(Handle))
         return nullptr;
     std::pair<HWND, HWND> found{Handle, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), FindBlocker, reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), SystemCallback<&FindBlocker>,
+                      reinterpret_cast<LPARAM>(&found));
     return found.second;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Form.h"
+#include "Gdi.h"
 #include "Geometry.h"
 #include "Text.h"
 #include "model.h"
@@ -41,7 +42,7 @@ LRESULT DrawOptionButton(const NMCUSTOMDRAW &draw, UINT dpi) {
         state |= DFCS_PUSHED;
     DrawFrameControl(dc, &box, DFC_BUTTON, state);
 
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
+    const SelectedObject font(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     const std::wstring caption = WindowText(button);
@@ -59,19 +60,16 @@ LRESULT DrawOptionButton(const NMCUSTOMDRAW &draw, UINT dpi) {
         focus.bottom = focus.top + height + 2;
         DrawFocusRect(dc, &focus);
     }
-    SelectObject(dc, old);
     return CDRF_SKIPDEFAULT;
 }
 
 RECT GroupBoxContents(HWND box) {
     RECT client{};
     GetClientRect(box, &client);
-    HDC dc = GetDC(box);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    const WindowDC dc(box);
+    const SelectedObject font(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(box, dc);
     // The caption is drawn across the top line of the frame.
     return {kFrame, metrics.tmHeight, client.right - kFrame, client.bottom - kFrame};
 }

@@ -1,5 +1,6 @@
 #include "ReportMenu.h"
 
+#include "Boundary.h"
 #include "Text.h"
 #include "Unit2.h"
 #include "captions.h"
@@ -60,16 +61,17 @@ bool SetClipboardText(HWND owner, const std::wstring &text) {
 }
 
 TReportCommands::TReportCommands(TForm2 &form) : form_(form) {
-    SetWindowSubclass(form_.Memo1, MemoProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    SetWindowSubclass(form_.Memo1, SystemCallback<&MemoProc>, kSubclassId,
+                      reinterpret_cast<DWORD_PTR>(this));
 }
 
 TReportCommands::~TReportCommands() {
     if (IsWindow(form_.Memo1))
-        RemoveWindowSubclass(form_.Memo1, MemoProc, kSubclassId);
+        RemoveWindowSubclass(form_.Memo1, SystemCallback<&MemoProc>, kSubclassId);
 }
 
-LRESULT CALLBACK TReportCommands::MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                           UINT_PTR, DWORD_PTR data) {
+LRESULT TReportCommands::MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) {
     auto *self = reinterpret_cast<TReportCommands *>(data);
     switch (message) {
     case WM_CONTEXTMENU:
@@ -77,7 +79,7 @@ LRESULT CALLBACK TReportCommands::MemoProc(HWND window, UINT message, WPARAM wPa
         self->ShowContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_NCDESTROY:
-        RemoveWindowSubclass(window, MemoProc, kSubclassId);
+        RemoveWindowSubclass(window, SystemCallback<&MemoProc>, kSubclassId);
         break;
     default:
         break;
@@ -185,9 +187,16 @@ void TReportCommands::Copy() {
                  reinterpret_cast<LPARAM>(&end));
     if (end <= start)
         return;
-    // The memo holds its lines with CR LF between them already.
-    const std::wstring text = WindowText(form_.Memo1);
-    SetClipboardText(form_.Handle, text.substr(start, end - start));
+    // The memo shows the lines with CR LF between them: a position in it is
+    // the same position in the lines so joined.
+    std::wstring text;
+    for (std::size_t i = 0; i < form_.Lines().size(); ++i) {
+        if (i > 0)
+            text += L"\r\n";
+        text += ToWide(form_.Lines()[i]);
+    }
+    if (start < text.size())
+        SetClipboardText(form_.Handle, text.substr(start, end - start));
 }
 
 void TReportCommands::SelectAll() { SendMessageW(form_.Memo1, EM_SETSEL, 0, -1); }

@@ -32,8 +32,8 @@ public:
     // sends it, at the memo's caret; runs the command chosen.
     void ShowContextMenu(POINT at);
 
-    // Copies the memo's selection to the clipboard as Unicode text with CR LF
-    // line ends; nothing when no text is selected.
+    // Copies the part of the report selected in the memo to the clipboard as
+    // Unicode text with CR LF line ends; nothing when no text is selected.
     void Copy();
     void SelectAll();
     // The Print dialog, then the report printed as chosen.
@@ -42,8 +42,8 @@ public:
     TPrintDialog PrintDialog1;
 
 private:
-    static LRESULT CALLBACK MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR id, DWORD_PTR data);
+    static LRESULT MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                            DWORD_PTR data);
     bool HasSelection() const;
     void Run(UINT command);
 

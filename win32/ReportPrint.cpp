@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "Gdi.h"
 #include "Text.h"
 #include "captions.h"
 
@@ -34,8 +35,8 @@ HFONT MakeFont(const std::wstring &face, int height) {
 // True when the font mapper really gives `face` as an outline font with the
 // Cyrillic letters, not a stand-in for it.
 bool ScalableWithCyrillic(HDC dc, const std::wstring &face) {
-    HFONT font = MakeFont(face, -100);
-    HGDIOBJ old = SelectObject(dc, font);
+    const Font font(MakeFont(face, -100));
+    const SelectedObject selected(dc, font);
     wchar_t got[LF_FACESIZE] = {};
     GetTextFaceW(dc, LF_FACESIZE, got);
     TEXTMETRICW metrics{};
@@ -44,8 +45,6 @@ bool ScalableWithCyrillic(HDC dc, const std::wstring &face) {
     const bool cyrillic =
         GetGlyphIndicesW(dc, L"Жя", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 2 &&
         glyphs[0] != 0xffff && glyphs[1] != 0xffff;
-    SelectObject(dc, old);
-    DeleteObject(font);
     return lstrcmpiW(got, face.c_str()) == 0 && (metrics.tmPitchAndFamily & TMPF_TRUETYPE) &&
            cyrillic;
 }
@@ -66,6 +65,32 @@ std::wstring SystemErrorText(DWORD error) {
         text = std::to_wstring(error);
     return text;
 }
+
+// A print job under way: abandoned unless it was ended, so that a page
+// that fails or throws leaves no half document in the printer's queue.
+class PrintDocument {
+public:
+    explicit PrintDocument(HDC printer) : printer_(printer) {}
+    ~PrintDocument() {
+        if (open_)
+            AbortDoc(printer_);
+    }
+    PrintDocument(const PrintDocument &) = delete;
+    PrintDocument &operator=(const PrintDocument &) = delete;
+
+    bool Start(const DOCINFOW &document) {
+        open_ = StartDocW(printer_, &document) > 0;
+        return open_;
+    }
+    bool End() {
+        open_ = false;
+        return EndDoc(printer_) > 0;
+    }
+
+private:
+    HDC printer_;
+    bool open_ = false;
+};
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos;
@@ -100,22 +125,15 @@ std::span<const wchar_t *const> PrintFontFamilies() { return kFamilies; }
 
 std::wstring PrintFontFace() {
     static const std::wstring face = [] {
-        HDC dc = GetDC(nullptr);
+        const WindowDC dc;
         std::vector<std::wstring> candidates{Application::FormFontFace()};
         candidates.insert(candidates.end(), std::begin(kFamilies), std::end(kFamilies));
-        std::wstring chosen;
-        for (const std::wstring &candidate : candidates) {
-            if (ScalableWithCyrillic(dc, candidate)) {
-                chosen = candidate;
-                break;
-            }
-        }
-        ReleaseDC(nullptr, dc);
+        for (const std::wstring &candidate : candidates)
+            if (ScalableWithCyrillic(dc, candidate))
+                return candidate;
         // The system's message font is scalable wherever the others are
         // missing.
-        if (chosen.empty())
-            chosen = Application::NonClientMetricsForDpi(96).lfMessageFont.lfFaceName;
-        return chosen;
+        return std::wstring(Application::NonClientMetricsForDpi(96).lfMessageFont.lfFaceName);
     }();
     return face;
 }
@@ -129,9 +147,9 @@ TPrintedReport::TPrintedReport(HDC dc, const PrintDevice &device, const ReportLi
     const int referenceHeight = Round(referencePixels * magnify);
     // Device units per unit of the large measuring font, at the reference size.
     const double referenceScale = referencePixels / referenceHeight;
-    HFONT reference = MakeFont(face, -referenceHeight);
-
-    HGDIOBJ old = SelectObject(dc, reference);
+    const Font reference(MakeFont(face, -referenceHeight));
+    // Measured in the reference font until the layout is done.
+    std::optional<SelectedObject> measuring(std::in_place, dc, reference);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     font.ascent = metrics.tmAscent * referenceScale;
@@ -170,19 +188,18 @@ TPrintedReport::TPrintedReport(HDC dc, const PrintDevice &device, const ReportLi
         runs.push_back(glyphs(page.footerTitle));
         runs.push_back(glyphs(page.footerPageNumber));
     }
-    SelectObject(dc, old);
-    DeleteObject(reference);
+    measuring.reset();
 
     // The printed size, never rounded up past the measured one.
     fontHeight_ = -std::max(1, static_cast<int>(layout_.pointSize * device.dpiY / 72));
-    font_ = MakeFont(face, fontHeight_);
+    font_ = Font(MakeFont(face, fontHeight_));
 }
 
-TPrintedReport::~TPrintedReport() { DeleteObject(font_); }
+TPrintedReport::~TPrintedReport() = default;
 
 void TPrintedReport::DrawPage(HDC dc, int index) const {
     // Set on every page: some printer drivers reset the context at StartPage.
-    const int savedState = SaveDC(dc);
+    const SavedState saved(dc);
     SelectObject(dc, font_);
     SetMapMode(dc, MM_TEXT);
     SetTextAlign(dc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
@@ -191,7 +208,6 @@ void TPrintedReport::DrawPage(HDC dc, int index) const {
     for (const Glyphs &run : pages_.at(static_cast<std::size_t>(index)))
         ExtTextOutW(dc, run.x, run.baseline, 0, nullptr, run.text.c_str(),
                     static_cast<UINT>(run.text.size()), run.advances.data());
-    RestoreDC(dc, savedState);
 }
 
 std::vector<int> PageSequence(const PrintJob &job, int pageCount) {
@@ -221,8 +237,9 @@ std::optional<DWORD> PrintReport(HDC printer, const ReportLines &lines, const Pr
     DOCINFOW document{};
     document.cbSize = sizeof document;
     document.lpszDocName = title.c_str();
+    PrintDocument printing(printer);
     SetLastError(0);
-    if (StartDocW(printer, &document) <= 0)
+    if (!printing.Start(document))
         return GetLastError();
     for (const int page : sequence) {
         SetLastError(0);
@@ -232,14 +249,11 @@ std::optional<DWORD> PrintReport(HDC printer, const ReportLines &lines, const Pr
             SetLastError(0);
             done = EndPage(printer) > 0;
         }
-        if (!done) {
-            const DWORD error = GetLastError();
-            AbortDoc(printer);
-            return error;
-        }
+        if (!done)
+            return GetLastError(); // read before the job is abandoned
     }
     SetLastError(0);
-    if (EndDoc(printer) <= 0)
+    if (!printing.End())
         return GetLastError();
     return std::nullopt;
 }
@@ -302,11 +316,10 @@ bool TPrintDialog::Execute(HWND owner, const ReportLines &lines) {
     }
     job.copies = std::max<int>(settings.nCopies, 1);
     job.collate = (settings.Flags & PD_COLLATE) != 0;
+    const OwnedDC printer(settings.hDC);
     const std::optional<DWORD> error =
-        settings.hDC ? PrintReport(settings.hDC, lines, job, ToWide(kReportWindowCaption))
-                     : std::optional<DWORD>(ERROR_INVALID_HANDLE);
-    if (settings.hDC)
-        DeleteDC(settings.hDC);
+        printer ? PrintReport(printer, lines, job, ToWide(kReportWindowCaption))
+                : std::optional<DWORD>(ERROR_INVALID_HANDLE);
     if (!error)
         return true;
     // A file name refused in the printer's own prompt (such as the PDF

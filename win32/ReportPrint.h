@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Gdi.h"
 #include "report.h"
 #include "report_pages.h"
 
@@ -64,7 +65,7 @@ private:
 
     PrintLayout layout_;
     std::vector<std::vector<Glyphs>> pages_; // body runs, then both footers
-    HFONT font_ = nullptr;                   // at the layout's size
+    Font font_;                              // at the layout's size
     int fontHeight_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "Application.h"
+#include "Boundary.h"
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "ReportMenu.h"
@@ -38,13 +39,12 @@ constexpr std::size_t kPathBuffer = 32768;
 // keys for scrolling and lets Tab and Shift+Tab move on; Enter and Escape are
 // the window's. Without DLGC_HASSETSEL its text is not selected as the focus
 // comes in, so the caret stays where the user left it.
-LRESULT CALLBACK MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                          DWORD_PTR) {
+LRESULT MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     if (message == WM_GETDLGCODE)
         return DefSubclassProc(window, message, wParam, lParam) &
                ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_HASSETSEL);
     if (message == WM_NCDESTROY)
-        RemoveWindowSubclass(window, MemoProc, 0);
+        RemoveWindowSubclass(window, SystemCallback<&MemoProc>, 0);
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -84,7 +84,7 @@ std::wstring DialogText(HWND dialog, UINT request) {
 
 // Checks the typed name when the user confirms it; a refused name keeps the
 // dialog open.
-UINT_PTR CALLBACK SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
+UINT_PTR SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
     if (message != WM_NOTIFY || reinterpret_cast<const NMHDR *>(lParam)->code != CDN_FILEOK)
         return FALSE;
     try {
@@ -147,7 +147,7 @@ bool TSaveDialog::Execute(HWND owner) {
     settings.lpstrDefExt = extension.c_str();
     settings.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT | OFN_ENABLESIZING |
                      OFN_EXPLORER | OFN_ENABLEHOOK;
-    settings.lpfnHook = SaveDialogHook;
+    settings.lpfnHook = SystemCallback<&SaveDialogHook>;
     if (!Dialogs::ExecuteSave(settings))
         return false;
     FileName = buffer.c_str();
@@ -169,7 +169,7 @@ TForm2::TForm2(HWND owner) {
                               ES_AUTOHSCROLL | ES_AUTOVSCROLL,
                           kMemo1Id, WS_EX_CLIENTEDGE);
     SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
-    SetWindowSubclass(Memo1, MemoProc, 0, 0);
+    SetWindowSubclass(Memo1, SystemCallback<&MemoProc>, 0, 0);
     Button1 = CreateControl(Handle, L"BUTTON", PlainCaption(kButton1Caption),
                             WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
     Button2 = CreateControl(Handle, L"BUTTON", PlainCaption(kButton2Caption),
@@ -209,34 +209,18 @@ void TForm2::ArrangeControls(UINT dpi) {
     InvalidateRect(Handle, nullptr, TRUE);
 }
 
-ReportLines TForm2::Lines() const {
-    ReportLines lines;
-    const std::wstring text = WindowText(Memo1);
-    if (text.empty())
-        return lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(L"\r\n", start);
-        lines.push_back(ToUtf8(std::wstring_view(text).substr(start, end - start)));
-        if (end == std::wstring::npos)
-            break;
-        start = end + 2;
-    }
-    return lines;
-}
-
 void TForm2::ClearLines() {
+    report_.clear();
     SetWindowTextW(Memo1, L"");
-    lineCount_ = 0;
 }
 
 void TForm2::AddLine(std::string_view line) {
-    std::wstring piece = lineCount_ > 0 ? L"\r\n" : L"";
+    std::wstring piece = report_.empty() ? L"" : L"\r\n";
     piece += ToWide(line);
+    report_.emplace_back(line);
     const int length = GetWindowTextLengthW(Memo1);
     SendMessageW(Memo1, EM_SETSEL, length, length);
     SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
-    ++lineCount_;
 }
 
 INT_PTR TForm2::ShowModal() {

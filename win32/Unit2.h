@@ -53,8 +53,9 @@ public:
     HWND Button2 = nullptr; // "Сохранить"
     TSaveDialog SaveDialog1;
 
-    // The memo's text, one entry per line.
-    ReportLines Lines() const;
+    // The report the window was given, line by line: what saving, printing
+    // and copying use. The memo only displays it.
+    const ReportLines &Lines() const { return report_; }
     void ClearLines();
     void AddLine(std::string_view line);
 
@@ -83,7 +84,7 @@ private:
 
     // The context menu, copying and printing.
     std::unique_ptr<TReportCommands> commands_;
-    int lineCount_ = 0;
+    ReportLines report_;
     bool shown_ = false;
 };
 

@@ -4,6 +4,7 @@
 #   source scripts/lib/xsession.sh
 #   trap xs_stop EXIT
 #   xs_start --size 1366x768 --wm       # Xvfb, then openbox; exports DISPLAY
+#                                       # (--bus: and a session bus)
 #   window=$(xs_wait_window '^Почеркон$')
 #   xs_screenshot "$window" shot.png --frame
 #
@@ -44,15 +45,22 @@ _xs_wm_ready() { # WM_PID
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || ! _xs_alive "$1"
 }
 
+_xs_bus_known() { # BUS_PID
+    [[ -s "$_xs_dir/bus" ]] || ! _xs_alive "$1"
+}
+
 # Starts Xvfb (one screen, 24 bits) and, with --wm, openbox on it, and waits
-# until both are ready. Exports DISPLAY.
-xs_start() { # [--size WxH] [--wm]
-    local size=1280x1024 wm=0 xvfb openbox
+# until both are ready. Exports DISPLAY. With --bus, also a session bus of
+# its own (DBUS_SESSION_BUS_ADDRESS), so that no program on the display
+# starts one that outlives the session.
+xs_start() { # [--size WxH] [--wm] [--bus]
+    local size=1280x1024 wm=0 bus=0 xvfb openbox daemon
     while (($#)); do
         case $1 in
         --size) size=$2; shift ;;
         --size=*) size=${1#--size=} ;;
         --wm) wm=1 ;;
+        --bus) bus=1 ;;
         *) _xs_say "unknown option $1"; return 2 ;;
         esac
         shift
@@ -69,6 +77,21 @@ xs_start() { # [--size WxH] [--wm]
     fi
     DISPLAY=":$(cat "$_xs_dir/display")"
     export DISPLAY
+
+    if ((bus)); then
+        # A process group of its own: the services it starts go with it.
+        setsid dbus-daemon --session --nofork --nopidfile --print-address=3 \
+            3>"$_xs_dir/bus" >"$_xs_dir/bus.log" 2>&1 </dev/null &
+        daemon=$!
+        _xs_pids+=("-$daemon")
+        if ! xs_poll "$XS_LIMIT" _xs_bus_known "$daemon" || ! _xs_alive "$daemon"; then
+            _xs_say "the session bus did not start within $XS_LIMIT s"
+            sed 's/^/  dbus-daemon: /' "$_xs_dir/bus.log" >&2
+            return 1
+        fi
+        DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$_xs_dir/bus")
+        export DBUS_SESSION_BUS_ADDRESS
+    fi
     ((wm)) || return 0
 
     openbox --sm-disable >"$_xs_dir/openbox.log" 2>&1 </dev/null &
@@ -81,13 +104,14 @@ xs_start() { # [--size WxH] [--wm]
     fi
 }
 
-# Ends what xs_start started, window manager first, and waits for each.
+# Ends what xs_start started, last started first, and waits for each. An
+# entry "-PID" is a process group, ended whole.
 xs_stop() {
     local i pid
     for ((i = ${#_xs_pids[@]} - 1; i >= 0; i--)); do
         pid=${_xs_pids[i]}
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        kill -- "$pid" 2>/dev/null || true
+        wait "${pid#-}" 2>/dev/null || true
     done
     _xs_pids=()
     [[ -n "$_xs_dir" ]] && rm -rf "$_xs_dir"

@@ -29,6 +29,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QWindow>
 
 using namespace pocherkon;
 using pocherkon::test::DialogScript;
@@ -73,7 +76,38 @@ void ClickSelection(TForm1 &form, const TSelection &selection) {
     }
 }
 
-ReportLines MemoLines() { return Form2->Lines(); }
+// The states a window system reported for a window, in order: each report
+// comes after the resize the window system made with it.
+class StateReports : public QObject {
+public:
+    explicit StateReports(QWindow *window) : window_(window) { window->installEventFilter(this); }
+
+    bool Saw(Qt::WindowStates states) const { return seen_.contains(states); }
+    // The state last reported.
+    Qt::WindowStates Last() const { return seen_.isEmpty() ? Qt::WindowStates() : seen_.last(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == window_ && event->type() == QEvent::WindowStateChange)
+            seen_.append(window_->windowStates());
+        return false;
+    }
+
+private:
+    QWindow *window_;
+    QList<Qt::WindowStates> seen_;
+};
+
+// What the memo displays, one entry per line.
+ReportLines MemoLines() {
+    ReportLines lines;
+    const QTextDocument &document = *Form2->Memo1->document();
+    if (document.isEmpty())
+        return lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        lines.push_back(ToUtf8(block.text()));
+    return lines;
+}
 
 // Runs "Диагноз" with the report window answered at once, and returns the
 // clock readings just before and after.
@@ -91,7 +125,10 @@ std::pair<QDateTime, QDateTime> RunDiagnosis(TForm1 &form, DialogScript &script)
 // some moment during the command.
 bool MemoHoldsReport(const TSelection &selection, std::pair<QDateTime, QDateTime> clock) {
     const DateNames names = LocaleDateNames(QLocale::system());
-    const ReportLines shown = MemoLines();
+    const ReportLines shown = Form2->Lines();
+    // The memo displays exactly the lines the window keeps.
+    if (MemoLines() != shown)
+        return false;
     for (const QDateTime &when : {clock.first, clock.second})
         if (shown == ComposeReport(selection, ToLocalDateTime(when), names))
             return true;
@@ -257,9 +294,10 @@ void MainWindowTest::defaultsAtStartAndAfterReset() {
     ClickSelection(form, changed);
     QCOMPARE(form.Snapshot(), changed);
 
-    Form2->Memo1->setPlainText(QStringLiteral("earlier report"));
+    Form2->AddLine("earlier report");
     form.N2->trigger();
     QCOMPARE(form.Snapshot(), DefaultSelection());
+    QCOMPARE(Form2->Lines(), ReportLines{"earlier report"});
     QCOMPARE(Form2->Memo1->toPlainText(), QStringLiteral("earlier report"));
     QVERIFY(!Form2->isVisible());
 
@@ -359,10 +397,15 @@ void MainWindowTest::fixedSizeAndLayout() {
     QCOMPARE(form.maximumSize(), full);
     form.resize(1000, 700);
     QCOMPARE(form.size(), full);
+    // Maximised, the window puts itself back as it was. Compared once the
+    // window system has reported both states, each after the resize it
+    // made with it.
+    StateReports reports(form.windowHandle());
     form.showMaximized();
-    // Put back once the state change is through.
-    QTRY_COMPARE(form.size(), full);
-    form.showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(reports.Saw(Qt::WindowMaximized), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.Last(), Qt::WindowStates(Qt::WindowNoState), 120000);
+    QCOMPARE(form.size(), full);
+    QVERIFY(!form.isMaximized());
 
     const std::pair<QWidget *, QRect> places[] = {
         {form.RG1, {8, 8, 201, 121}},      {form.RG2, {384, 8, 121, 121}},

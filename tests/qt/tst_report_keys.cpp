@@ -84,7 +84,7 @@ void ReportKeysTest::init() {
     forms_ = std::make_unique<Forms>();
     lines_ = SampleReport();
     for (const std::string &line : lines_)
-        Form2->Memo1->appendPlainText(ToQString(line));
+        Form2->AddLine(line);
     Form2->Memo1->moveCursor(QTextCursor::Start);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));

@@ -41,9 +41,9 @@ ReportLines Report(bool allMarks) {
 }
 
 void ShowInMemo(const ReportLines &lines) {
-    Form2->Memo1->clear();
+    Form2->ClearLines();
     for (const std::string &line : lines)
-        Form2->Memo1->appendPlainText(ToQString(line));
+        Form2->AddLine(line);
 }
 
 // A tool's standard output; empty when it fails or takes longer than a

@@ -33,9 +33,9 @@ ReportLines SampleReport() {
 }
 
 void ShowInMemo(const ReportLines &lines) {
-    Form2->Memo1->clear();
+    Form2->ClearLines();
     for (const std::string &line : lines)
-        Form2->Memo1->appendPlainText(ToQString(line));
+        Form2->AddLine(line);
 }
 
 QByteArray FileBytes(const QString &path) {
@@ -105,6 +105,7 @@ private slots:
 
     void windowLayout();
     void savesTheMemoAsWindows1251();
+    void savesTheKeptLinesWhateverTheMemoShows();
     void nameWithoutExtensionGetsTxt();
     void declinedCreationAndCancelWriteNothing();
     void missingFolderReturnsToTheDialog();
@@ -211,6 +212,23 @@ void ReportWindowTest::savesTheMemoAsWindows1251() {
     QCOMPARE(FileBytes(target), ExpectedBytes(ReportLines{"одна строка"}));
     QCOMPARE(script.pending(), std::size_t{0});
     QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(u',')));
+}
+
+void ReportWindowTest::savesTheKeptLinesWhateverTheMemoShows() {
+    const ReportLines lines = SampleReport();
+    ShowInMemo(lines);
+    QCOMPARE(Form2->Memo1->document()->blockCount(), static_cast<int>(lines.size()));
+    // The memo is only a view of the report: what it shows is not saved.
+    Form2->Memo1->setPlainText(QStringLiteral("только на экране"));
+    const QString target = dir_->filePath(ToQString(kReportFileName));
+    DialogScript script;
+    BoxSeen question;
+    script.then(SaveAs(target));
+    script.thenBox(&question, QMessageBox::Yes);
+    Form2->Button2->click();
+    QCOMPARE(FileBytes(target), ExpectedBytes(lines));
+    QCOMPARE(Form2->Lines(), lines);
+    QVERIFY(script.unexpected.isEmpty());
 }
 
 void ReportWindowTest::nameWithoutExtensionGetsTxt() {

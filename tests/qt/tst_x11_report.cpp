@@ -228,10 +228,10 @@ void X11ReportTest::realKeysAndMouse() {
     Forms forms;
     QVERIFY(ShowMainWindow());
     TSelection selection = DefaultSelection();
-    Form2->Memo1->clear();
+    Form2->ClearLines();
     LocalDateTime when;
     for (const std::string &line : ComposeReport(selection, when, DateNames{}))
-        Form2->Memo1->appendPlainText(ToQString(line));
+        Form2->AddLine(line);
 
     struct Seen {
         QList<QWidget *> tabs, backtabs;

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -44,20 +45,46 @@ QString ServerTitle(const QWidget &window) {
                {QStringLiteral("getwindowname"), QString::number(window.winId())});
 }
 
+// The window with its frame as the server shows it, as a plain picture;
+// empty when it cannot be captured.
+QByteArray Capture(const QWidget &window) {
+    QProcess process;
+    process.start(QStringLiteral("import"),
+                  {QStringLiteral("-silent"), QStringLiteral("-frame"), QStringLiteral("-window"),
+                   QString::number(window.winId()), QStringLiteral("ppm:-")});
+    if (!process.waitForFinished(kLimit) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// Saves a picture of the window once what the server shows has settled:
+// captured, with the application's events handled in between, until a
+// capture equals one taken before (a window still being drawn changes from
+// one capture to the next; a blinking caret repeats itself). Empty when
+// nothing could be captured.
 QString Screenshot(const QWidget &window, const QString &name) {
     const QString dir = QStringLiteral(POCHERKON_SCREENSHOT_DIR);
     QDir().mkpath(dir);
     const QString file = QDir(dir).filePath(name);
     QFile::remove(file);
-    Run(QStringLiteral("import"), {QStringLiteral("-frame"), QStringLiteral("-window"),
-                                   QString::number(window.winId()), file});
+    QList<QByteArray> captures;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            QApplication::sync();
+            const QByteArray capture = Capture(window);
+            if (capture.isEmpty())
+                return false;
+            if (captures.contains(capture))
+                return true;
+            captures.append(capture);
+            return false;
+        },
+        kLimit);
+    if (!settled)
+        qWarning().noquote() << name << "did not settle; its last look is kept";
+    if (captures.isEmpty() || !QImage::fromData(captures.last(), "PPM").save(file, "PNG"))
+        return {};
     return file;
-}
-
-// Lets the server draw what the application sent.
-void Settle() {
-    QApplication::sync();
-    QTest::qWait(300);
 }
 
 } // namespace
@@ -122,7 +149,6 @@ void X11WindowsTest::titlesAndScreenshots() {
     form.Apply(selection);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form, kLimit));
-    Settle();
     QCOMPARE(ServerTitle(form), QStringLiteral("Почеркон"));
     const QString mainShot = Screenshot(form, QStringLiteral("main-window%1.png").arg(suffix));
     QVERIFY2(QFileInfo(mainShot).size() > 0, qPrintable(mainShot));
@@ -133,7 +159,6 @@ void X11WindowsTest::titlesAndScreenshots() {
     script.then([&](QDialog &dialog) {
         QTimer::singleShot(0, &dialog, [&] {
             if (QTest::qWaitForWindowExposed(&dialog, kLimit)) {
-                Settle();
                 reportTitle = ServerTitle(dialog);
                 reportShot = Screenshot(dialog, QStringLiteral("report-window%1.png").arg(suffix));
             }
@@ -165,7 +190,6 @@ void X11WindowsTest::informationBoxScreenshots() {
         return [shot, name](QDialog &dialog) {
             QTimer::singleShot(0, &dialog, [&dialog, shot, name] {
                 if (QTest::qWaitForWindowExposed(&dialog, kLimit)) {
-                    Settle();
                     shot->title = ServerTitle(dialog);
                     shot->file = Screenshot(dialog, name);
                 }

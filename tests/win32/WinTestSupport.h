@@ -286,40 +286,34 @@ inline bool KeysHandled() {
 inline const LPARAM kKeyUp = static_cast<LPARAM>(0xC0000001u);
 
 // A screenshot of the whole X screen once `shown` is drawn, for a person to
-// look at. Wine starts the Unix program without waiting for it, so the file
-// is awaited; nothing else runs meanwhile.
+// look at. The screen is captured by the X session's own helper until it has
+// settled (the window manager's frame included) and the picture appears
+// under its name only when complete; meanwhile this thread handles nothing
+// but keeps handing what the window draws to the X server, as Wine does
+// whenever the thread waits.
 inline void Screenshot(const std::string &name, HWND shown) {
-#ifdef POCHERKON_SCREENSHOT_DIR
-    RedrawWindow(shown, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    GdiFlush();
-    // Waiting in the message wait (without handling anything) lets Wine put
-    // what was drawn on the X screen; then the window manager's frame.
-    for (int i = 0; i < 8; ++i) {
-        MsgWaitForMultipleObjectsEx(0, nullptr, 100, 0, 0);
-        RedrawWindow(shown, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    }
+#if defined(POCHERKON_SCREENSHOT_DIR) && defined(POCHERKON_XSESSION)
     const std::string unixPath = std::string(POCHERKON_SCREENSHOT_DIR) + "/" + name + ".png";
     const std::wstring file = L"Z:" + ToWide(unixPath);
     DeleteFileW(file.c_str());
-    std::wstring command = L"/usr/bin/import -window root \"" + ToWide(unixPath) + L"\"";
+    RedrawWindow(shown, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GdiFlush();
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, 0, 0);
+    const std::string command = ". '" POCHERKON_XSESSION "' && xs_screenshot root '" + unixPath +
+                                ".part' && mv '" + unixPath + ".part' '" + unixPath + "'";
+    std::wstring shell = L"/bin/bash -c \"" + ToWide(command) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(nullptr, shell.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    LONGLONG lastSize = -1;
-    for (int i = 0; i < 200; ++i) {
-        MsgWaitForMultipleObjectsEx(0, nullptr, 100, 0, 0);
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data))
-            continue;
-        const LONGLONG size = (LONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        if (size > 0 && size == lastSize)
-            return;
-        lastSize = size;
+    for (const ULONGLONG end = GetTickCount64() + kWaitLimit;
+         GetTickCount64() < end && GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES;) {
+        RedrawWindow(shown, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        MsgWaitForMultipleObjectsEx(0, nullptr, 20, 0, 0);
     }
 #else
     (void)name;

@@ -3,6 +3,8 @@
 
 #include "WinTestSupport.h"
 
+#include "RealInput.h"
+
 #include "Geometry.h"
 #include "LocaleNames.h"
 #include "layout.h"
@@ -96,12 +98,48 @@ std::pair<SYSTEMTIME, SYSTEMTIME> RunDiagnosis(TForm1 &form, DialogScript &scrip
     return {before, after};
 }
 
+// The lines the memo displays, CR LF between them.
+std::wstring MemoText(const ReportLines &lines) {
+    std::wstring text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i > 0 ? L"\r\n" : L"") + ToWide(lines[i]);
+    return text;
+}
+
 bool MemoHoldsReport(const TSelection &selection, std::pair<SYSTEMTIME, SYSTEMTIME> clock) {
     const ReportLines shown = Form2->Lines();
+    // The memo displays exactly the lines the window keeps.
+    if (WindowText(Form2->Memo1) != MemoText(shown))
+        return false;
     for (const SYSTEMTIME &when : {clock.first, clock.second})
         if (shown == ComposeReport(selection, ToLocalDateTime(when), Form1->LocaleNames()))
             return true;
     return false;
+}
+
+// Whether the window manager shows the window: mapped in its frame.
+bool Viewable(HWND window) {
+    return test::UnixOutput("xwininfo -id " + std::to_string(test::XWindowOf(window)))
+               .find("IsViewable") != std::string::npos;
+}
+
+// Shown, and everything the window manager answered handled.
+void ShowAndSettle(TForm1 &form) {
+    form.Show();
+    ASSERT_TRUE(test::PumpUntil([&form] { return Viewable(form.Handle); }));
+    test::Pump();
+}
+
+// Whether the window manager's answer to a maximise or restore has reached
+// the program: the window is maximised to the program exactly when the
+// window manager shows it maximised. Right after ShowWindow the program
+// alone has decided; a window manager that refuses to maximise a window of
+// fixed size then has it restored.
+bool MaximisedAsTheManagerSays(HWND window) {
+    const std::string state =
+        test::UnixOutput("xprop -id " + std::to_string(test::XWindowOf(window)) + " _NET_WM_STATE");
+    const bool shown = state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
+    return state.find("_NET_WM_STATE") != std::string::npos && (IsZoomed(window) != FALSE) == shown;
 }
 
 std::wstring MenuText(HMENU menu, UINT position) {
@@ -173,6 +211,7 @@ TEST(MainWindow, DefaultsAtStartAndAfterReset) {
     Menu(form, form.N2);
     EXPECT_EQ(form.Snapshot(), DefaultSelection());
     EXPECT_EQ(Form2->Lines(), ReportLines{"earlier report"});
+    EXPECT_EQ(WindowText(Form2->Memo1), L"earlier report");
     EXPECT_FALSE(IsWindowVisible(Form2->Handle));
 
     // A group can hold no choice at all; the snapshot says -1.
@@ -260,8 +299,7 @@ TEST(MainWindow, MenuStructure) {
 TEST(MainWindow, FixedSizeAndLayout) {
     Forms forms;
     TForm1 &form = *forms.form1;
-    form.Show();
-    test::Pump(100);
+    ShowAndSettle(form);
     ASSERT_EQ(Application::DpiOf(form.Handle), kDesignDpi);
     const SIZE outer = OuterSize(form.Handle);
     EXPECT_EQ(outer.cx, 790);
@@ -274,12 +312,15 @@ TEST(MainWindow, FixedSizeAndLayout) {
     SetWindowPos(form.Handle, nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(OuterSize(form.Handle).cx, 790);
     EXPECT_EQ(OuterSize(form.Handle).cy, 533);
+    // Compared once the window manager's answer has been handled: it would
+    // resize a window it maximises.
     ShowWindow(form.Handle, SW_MAXIMIZE);
-    test::Pump(200);
+    ASSERT_TRUE(test::PumpUntil([&form] { return MaximisedAsTheManagerSays(form.Handle); }));
     EXPECT_EQ(OuterSize(form.Handle).cx, 790);
     EXPECT_EQ(OuterSize(form.Handle).cy, 533);
     ShowWindow(form.Handle, SW_RESTORE);
-    test::Pump(100);
+    ASSERT_TRUE(test::PumpUntil([&form] { return MaximisedAsTheManagerSays(form.Handle); }));
+    EXPECT_FALSE(IsZoomed(form.Handle));
 
     for (const ControlPlace &place : Form1Layout()) {
         HWND control =
@@ -371,8 +412,7 @@ TEST(MainWindow, NothingClippedOrCramped) {
 TEST(MainWindow, CentredOnceOnTheDesktop) {
     Forms forms;
     TForm1 &form = *forms.form1;
-    form.Show();
-    test::Pump(100);
+    ShowAndSettle(form);
     const Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     RECT window{};
@@ -384,8 +424,7 @@ TEST(MainWindow, CentredOnceOnTheDesktop) {
 
     ShowWindow(form.Handle, SW_HIDE);
     SetWindowPos(form.Handle, nullptr, 3, 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    form.Show();
-    test::Pump(100);
+    ShowAndSettle(form);
     GetWindowRect(form.Handle, &window);
     EXPECT_EQ(window.left, 3);
     EXPECT_EQ(window.top, 4);
@@ -545,11 +584,11 @@ TEST(MainWindow, ExitAndClose) {
 TEST(MainWindow, ScalesWithTheMonitorDensity) {
     Forms forms;
     TForm1 &form = *forms.form1;
-    form.Show();
+    ShowAndSettle(form);
     RECT suggested{100, 50, 100 + 1185, 50 + 800};
     SendMessageW(form.Handle, WM_DPICHANGED, MAKEWPARAM(144, 144),
                  reinterpret_cast<LPARAM>(&suggested));
-    test::Pump(100);
+    test::Pump();
     RECT window{};
     GetWindowRect(form.Handle, &window);
     EXPECT_EQ(window.left, 100);

@@ -150,26 +150,13 @@ bool SavePicture(const std::string &name, int width, int height, const void *pix
         if (!out)
             return false;
     }
-    const std::wstring png = Local(base + ".png");
-    DeleteFileW(png.c_str());
-    if (!test::StartUnix("/usr/bin/convert '" + base + ".bmp' '" + base + ".png'"))
-        return false;
-    // Done once the file has stopped growing, within the waits' limit.
-    LONGLONG lastSize = -1;
-    for (const ULONGLONG end = GetTickCount64() + test::kWaitLimit; GetTickCount64() < end;) {
-        Sleep(100);
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!GetFileAttributesExW(png.c_str(), GetFileExInfoStandard, &data))
-            continue;
-        const LONGLONG size = (LONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        if (size > 0 && size == lastSize) {
-            DeleteFileW(Local(base + ".bmp").c_str());
-            std::printf("picture: %s.png\n", base.c_str());
-            return true;
-        }
-        lastSize = size;
-    }
-    return false;
+    // Awaited until the conversion has ended, within the waits' limit.
+    const bool converted = test::UnixOutput("/usr/bin/convert '" + base + ".bmp' '" + base +
+                                            ".png' && echo done") == "done";
+    DeleteFileW(Local(base + ".bmp").c_str());
+    if (converted)
+        std::printf("picture: %s.png\n", base.c_str());
+    return converted;
 #else
     (void)name;
     (void)width;

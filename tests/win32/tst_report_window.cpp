@@ -185,6 +185,21 @@ TEST_F(ReportWindow, SavesTheMemoAsWindows1251) {
     EXPECT_EQ(script.unexpected, 0);
 }
 
+// The memo is only a view of the report: what it shows is not saved.
+TEST_F(ReportWindow, SavesTheKeptLinesWhateverTheMemoShows) {
+    const ReportLines lines = SampleReport();
+    ShowInMemo(lines);
+    EXPECT_EQ(SendMessageW(Form2->Memo1, EM_GETLINECOUNT, 0, 0), LRESULT(lines.size()));
+    SetWindowTextW(Form2->Memo1, L"только на экране");
+    const fs::path target = dir_ / ToWide(kReportFileName);
+    DialogScript script;
+    script.then(SaveAs(target.wstring()));
+    SendMessageW(Form2->Button2, BM_CLICK, 0, 0);
+    EXPECT_EQ(FileBytes(target), ExpectedBytes(lines));
+    EXPECT_EQ(Form2->Lines(), lines);
+    EXPECT_EQ(script.unexpected, 0);
+}
+
 TEST_F(ReportWindow, CancelWritesNothing) {
     ShowInMemo(SampleReport());
     DialogScript script;
