@@ -72,14 +72,17 @@ TEST(CommandLine, AnswersInOneBoxOrStartsTheProgram) {
         EXPECT_EQ(shown[0].caption, Application::Title());
         EXPECT_EQ(shown[0].icon, c.icon);
         EXPECT_EQ(shown[0].owner, nullptr);
-        if (!c.textIs.empty())
+        if (!c.textIs.empty()) {
             EXPECT_EQ(shown[0].text, c.textIs);
+        }
         for (const auto &part : c.textHas)
             EXPECT_NE(shown[0].text.find(part), std::wstring::npos);
         // Lines end in CR LF only, and the box ends with text.
-        for (size_t i = 0; i < shown[0].text.size(); ++i)
-            if (shown[0].text[i] == L'\n')
+        for (size_t i = 0; i < shown[0].text.size(); ++i) {
+            if (shown[0].text[i] == L'\n') {
                 EXPECT_TRUE(i > 0 && shown[0].text[i - 1] == L'\r');
+            }
+        }
         EXPECT_NE(shown[0].text.back(), L'\n');
         // No window made for the answer itself.
         EXPECT_EQ(WindowsOfThisThread(), 0);
