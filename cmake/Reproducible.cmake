@@ -4,7 +4,7 @@
 
 # SOURCE_DATE_EPOCH from the environment wins (a distribution's build);
 # otherwise the last commit's time; in a source archive without git, the
-# time of this file, which the archive keeps.
+# time of the top CMakeLists.txt, which the archive keeps.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(POCHERKON_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
@@ -21,17 +21,14 @@ else()
         file(TIMESTAMP "${PROJECT_SOURCE_DIR}/CMakeLists.txt" POCHERKON_SOURCE_DATE_EPOCH "%s" UTC)
     endif()
 endif()
-# Configured again after each commit, so that packages carry its time.
-if(EXISTS "${PROJECT_SOURCE_DIR}/.git")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/.git/HEAD")
-    execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --git-path logs/HEAD
+# Configured again after each commit or checkout (both write HEAD's log),
+# so that packages carry the new time.
+if(GIT_FOUND AND NOT git_failed)
+    execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --path-format=absolute --git-path logs/HEAD
         WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
         OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(head_log)
-        get_filename_component(head_log "${head_log}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
-        if(EXISTS "${head_log}")
-            set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
-        endif()
+    if(head_log AND EXISTS "${head_log}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
     endif()
 endif()
 message(STATUS "Time stamp of what is built and packed: ${POCHERKON_SOURCE_DATE_EPOCH} (SOURCE_DATE_EPOCH)")
