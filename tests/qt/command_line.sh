@@ -25,6 +25,7 @@ cases=(
     "-platform|2||«-platform»"
 )
 for entry in "${cases[@]}"; do
+    # shellcheck disable=SC2034 # want_out and want_err are read through ${!want}
     IFS='|' read -r args want_status want_out want_err <<<"$entry"
     # shellcheck disable=SC2086
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" $args >"$out" 2>"$err"
