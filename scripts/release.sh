@@ -33,6 +33,10 @@ esac
 
 presets=(default win64 win32)
 out=build/release
+# ccache's base_dir makes it hand the compiler relative paths, which the
+# folder maps do not catch: debug information would then name files as
+# "../../core/…" here and "./core/…" in a build without ccache.
+export CCACHE_BASEDIR=
 
 step() {
     local name=$1 start=$SECONDS
@@ -47,7 +51,8 @@ build_preset() { # PRESET
     cmake --preset "$1" -B "$dir" -DPOCHERKON_BUILD_TESTS=OFF -DPOCHERKON_BUILD_BENCHMARKS=OFF >"$dir.configure.log" 2>&1 ||
         { cat "$dir.configure.log" >&2; return 1; }
     grep 'SOURCE_DATE_EPOCH' "$dir.configure.log" | sed 's/^-- /  /'
-    cmake --build "$dir"
+    # From scratch, whatever an earlier build in the folder left.
+    cmake --build "$dir" --clean-first
     rm -rf "$dir/packages"
     (cd "$dir" && cpack --config CPackConfig.cmake -B "$root/$dir/packages" >cpack.log 2>&1) ||
         { cat "$dir/cpack.log" >&2; return 1; }
