@@ -3,7 +3,9 @@
 # normal build with its Debian package (installed, started, removed), the
 # Windows builds (x86_64 and i686) under Wine with their installer and
 # archive, and the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Each part's time is shown.
+# UndefinedBehaviorSanitizer; last the release (scripts/release.sh): every
+# package built afresh into build/release/ and checked against its
+# SHA256SUMS. Each part's time is shown.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,4 +23,5 @@ for preset in "${presets[@]}"; do
     step "$preset: build" scripts/setup.sh "$preset"
     step "$preset: test" ctest --preset "$preset"
 done
+step "release" scripts/release.sh
 echo "=== all parts: $SECONDS s"

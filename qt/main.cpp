@@ -1,12 +1,15 @@
-// Start-up: the application, then the main window, then the hidden report
-// window, then the event loop.
+// Start-up: the command line, then the application, then the main window,
+// then the hidden report window, then the event loop.
 #include "Main.h"
 #include "Application.h"
+#include "CommandLine.h"
 #include "Unit2.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
+    if (const auto status = pocherkon::AnswerCommandLine(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     pocherkon::ConfigureApplication(app);
 

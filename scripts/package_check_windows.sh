@@ -90,7 +90,7 @@ check_contents() {
     version_info "$setup" "$out/setup-rsrc" >"$out/setup-version.txt"
     local want
     for want in "FILEVERSION    ${version//./,}" "\"ProductName\", *\"$title\"" \
-        "\"ProductVersion\", *\"$version\"" "\"CompanyName\", *\"$vendor\"" "\"FileDescription\", *\"Установка программы $title\""; do
+        "\"ProductVersion\", *\"$version\"" "\"CompanyName\", *\"$vendor\"" "\"FileDescription\", *\"Установка программы «$title»\""; do
         grep -qE "$want" "$out/setup-version.txt" || fail "installer version information lacks $want"
     done
     grep -E '"(ProductName|ProductVersion|CompanyName)"' "$out/setup-version.txt" | sed 's/^ */  /'
@@ -229,7 +229,7 @@ leftovers_since() { # NAME
     done
 }
 # Checks the installation found through the uninstall entry under ROOT.
-check_installed() { # ROOT EXPECTED_FOLDER EXPECTED_SHORTCUT_FOLDER
+check_installed() { # ROOT EXPECTED_FOLDER EXPECTED_SHORTCUT_FOLDER EXPECTED_WORKING_FOLDER
     local dir size listed
     if ! query_entry "$1"; then
         fail "no uninstall entry $1\\$key"
@@ -265,6 +265,11 @@ check_installed() { # ROOT EXPECTED_FOLDER EXPECTED_SHORTCUT_FOLDER
         target=$(printf '%s' "$dir\\pocherkon.exe" | iconv -f UTF-8 -t UTF-16LE | hex)
         [[ "$(hex <"$shortcut")" == *"$target"* ]] ||
             fail "the shortcut does not point at $dir\\pocherkon.exe"
+        # Started in the user's documents, so that reports are not saved
+        # into the program's folder by default.
+        workdir=$(printf '%s' "$4" | iconv -f UTF-8 -t UTF-16LE | hex)
+        [[ "$(hex <"$shortcut")" == *"$workdir"* ]] || fail "the shortcut does not start in $4"
+        echo "  starts in: $4"
     else
         fail "no Start-menu shortcut $3\\$title.lnk"
     fi
@@ -335,7 +340,8 @@ start=$SECONDS
 if wr "$setup" /S >"$work/install.log" 2>&1; then
     wait_programs_end || fail "the installer still runs after $XS_LIMIT s"
     echo "  installed in $((SECONDS - start)) s"
-    check_installed HKCU "$local_appdata\\Programs\\$title" "$appdata\\Microsoft\\Windows\\Start Menu\\Programs" || true
+    check_installed HKCU "$local_appdata\\Programs\\$title" "$appdata\\Microsoft\\Windows\\Start Menu\\Programs" \
+        "$(win_var USERPROFILE)\\Documents" || true
 
     echo "=== windows $arch: the program started from its shortcut"
     wr start /unix "$shortcut" >"$work/start.log" 2>&1 || fail "start of the shortcut failed"
@@ -364,7 +370,8 @@ fi
 echo "=== windows $arch: silent installation for all users"
 if wr "$setup" /S /ALLUSERS >"$work/install-all.log" 2>&1; then
     wait_programs_end || fail "the installer still runs after $XS_LIMIT s"
-    check_installed HKLM "$program_files\\$title" "$program_data\\Microsoft\\Windows\\Start Menu\\Programs" || true
+    check_installed HKLM "$program_files\\$title" "$program_data\\Microsoft\\Windows\\Start Menu\\Programs" \
+        "%USERPROFILE%\\Documents" || true
     echo "=== windows $arch: silent uninstallation for all users"
     uninstall HKLM && leftovers_since before
 else

@@ -7,11 +7,4 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
     set(CPACK_INSTALLED_DIRECTORIES "${CPACK_POCHERKON_PORTABLE_DIR};.")
 endif()
 
-# strip writes the current time into the exe's header unless
-# SOURCE_DATE_EPOCH says otherwise; the time the exe was linked keeps the
-# installer's and the archive's copies identical, from one cpack run to the
-# next too.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND EXISTS "${CPACK_POCHERKON_BUILT_EXE}")
-    file(TIMESTAMP "${CPACK_POCHERKON_BUILT_EXE}" built "%s" UTC)
-    set(ENV{SOURCE_DATE_EPOCH} "${built}")
-endif()
+include("${CPACK_POCHERKON_COMMON_CONFIG}")
