@@ -69,10 +69,10 @@ inline POINT MenuBarItemCentre(HWND window, UINT position) {
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
-// Presses and releases a key with Ctrl held (Ctrl+C).
-inline void PressControlKey(WORD key) {
+// Presses and releases a key with a modifier held (Ctrl+C, Alt+F4).
+inline void PressWithModifier(WORD modifier, WORD key) {
     INPUT inputs[4] = {};
-    const WORD codes[4] = {VK_CONTROL, key, key, VK_CONTROL};
+    const WORD codes[4] = {modifier, key, key, modifier};
     for (int i = 0; i < 4; ++i) {
         inputs[i].type = INPUT_KEYBOARD;
         inputs[i].ki.wVk = codes[i];
@@ -82,18 +82,8 @@ inline void PressControlKey(WORD key) {
     SendInput(4, inputs, sizeof(INPUT));
 }
 
-// Presses and releases a key with Alt held (Alt+F4).
-inline void PressAltKey(WORD key) {
-    INPUT inputs[4] = {};
-    const WORD codes[4] = {VK_MENU, key, key, VK_MENU};
-    for (int i = 0; i < 4; ++i) {
-        inputs[i].type = INPUT_KEYBOARD;
-        inputs[i].ki.wVk = codes[i];
-        inputs[i].ki.wScan = static_cast<WORD>(MapVirtualKeyW(codes[i], MAPVK_VK_TO_VSC));
-        inputs[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
-    }
-    SendInput(4, inputs, sizeof(INPUT));
-}
+inline void PressControlKey(WORD key) { PressWithModifier(VK_CONTROL, key); }
+inline void PressAltKey(WORD key) { PressWithModifier(VK_MENU, key); }
 
 // The X window Wine shows a top-level window in, as xdotool names it.
 inline unsigned long XWindowOf(HWND window) {
