@@ -114,15 +114,16 @@ i686)
     ;;
 esac
 
+# Succeeds when it started the server, fails when one was running already.
 start_server() {
-    "$wineserver" "-p$persist" </dev/null >/dev/null 2>&1 || true
+    "$wineserver" "-p$persist" </dev/null >/dev/null 2>&1
 }
 
 # One try at making the prefix, each step within a time limit.
 make_prefix() {
     "$wineserver" -k >/dev/null 2>&1 || true
     rm -rf "$prefix"
-    start_server
+    start_server || true
     timeout 600 "$wine" wineboot -i </dev/null >/dev/null 2>&1 || return 1
     # A crash ends the program at once instead of waiting in the debugger.
     timeout 300 "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
@@ -165,11 +166,13 @@ if [[ ! -f "$prefix/.pocherkon-ready" || ! -x "$wine" ]]; then
     exec 9>&-
 fi
 
-start_server
-if ((prepare)); then
-    # The first program after the server starts also starts Wine's services,
-    # which under qemu takes a minute or more; done here, not in a test.
+# The first program after the server starts also starts Wine's services,
+# which under qemu takes a minute or more, and which would hold the output
+# of the program that started them open until the server ends: a test run
+# later than the server's wait after the last one would last that long. So a
+# server started here has its services started by a program of its own.
+if start_server || ((prepare)); then
     timeout 600 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
-    exit 0
 fi
+((!prepare)) || exit 0
 exec "$wine" "$@"
