@@ -3,7 +3,6 @@
 #include "cp1251.h"
 #include "report_file_save.h"
 
-#include <algorithm>
 #include <system_error>
 
 namespace pocherkon {
@@ -50,35 +49,6 @@ WriteResult WriteReportFile(std::span<const std::string> lines, const fs::path &
         return detail::Failure(std::string(kNotEncodable));
     return detail::SaveBytes(detail::SystemFileSystem(), path, *bytes);
 }
-
-namespace detail {
-
-unsigned long TemporaryOwner(std::string_view name) {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto isAlnum = [&](char c) {
-        return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    };
-    const std::size_t mark = name.rfind(kTemporaryMark);
-    // Alone at the start (Windows), or after ".<the target's name>." (POSIX).
-    if (mark == std::string_view::npos ||
-        (mark != 0 && (name.front() != '.' || mark < 2 || name[mark - 1] != '.')))
-        return 0;
-    std::string_view rest = name.substr(mark + kTemporaryMark.size());
-    unsigned long pid = 0;
-    std::size_t digits = 0;
-    for (; digits < rest.size() && isDigit(rest[digits]) && digits < 10; ++digits)
-        pid = pid * 10 + static_cast<unsigned long>(rest[digits] - '0');
-    if (digits == 0 || digits >= rest.size() || rest[digits] != '-')
-        return 0;
-    rest.remove_prefix(digits + 1);
-    const bool posix =
-        mark != 0 && rest.size() == 6 && std::all_of(rest.begin(), rest.end(), isAlnum);
-    const bool windows = mark == 0 && rest.size() == 12 && rest.substr(8) == ".tmp" &&
-                         std::all_of(rest.begin(), rest.begin() + 8, isAlnum);
-    return posix || windows ? pid : 0;
-}
-
-} // namespace detail
 
 std::string DefaultErrorText(std::string_view message) {
     std::string text(message);

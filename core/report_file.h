@@ -31,17 +31,18 @@ struct WriteResult {
 //    permissions a new file cannot hold exactly, and on Windows one that a
 //    reader still holds after about 1.5 s, is written in place: every
 //    write is checked and on failure the old bytes are put back from
-//    memory (Linux also reserves the room first). A write the device
-//    refuses even then can leave the file changed; a crash during an
-//    in-place write can leave it half old, half new.
+//    memory; the part past the old end is written first, so a full disk
+//    fails before the old text is touched. A write the device refuses even
+//    then can leave the file changed; a crash during an in-place write can
+//    leave it half old, half new.
 //  - Pipes and devices are written to as they are, giving up after about
 //    2 s without a reader taking anything.
 //  - A file the user may not write, a folder, a chain of links without
 //    end: refused, nothing touched.
 // A save killed at any moment leaves the old or the new file whole; a kill
 // between the complete file's temporary name and its rename can leave that
-// complete file under a "~pocherkon-<process>-" name, which the next save
-// in the folder removes. Messages:
+// complete file under a ".~pocherkon-" name, which the next save in the
+// folder on the same machine removes. Messages:
 //   Cannot create file "<full path>". <system description>
 //   Stream write error
 WriteResult WriteReportFile(std::span<const std::string> lines, const std::filesystem::path &path);

@@ -3,7 +3,6 @@
 // Which way a report is saved, decided from what is known about the target
 // before anything is written. Pure: no file is touched here.
 
-#include <string_view>
 #include <vector>
 
 namespace pocherkon::detail {
@@ -32,26 +31,11 @@ enum class Method {
     Refuse,       // "Cannot create file", nothing is touched
 };
 
-enum class Refusal {
-    None,
-    IsDirectory,
-    ReadOnly,
-    LinkLoop,
-};
-
 // The methods to try, in order. A step gives way to the next when it could
 // not start without touching the target: no temporary file, metadata the new
 // file cannot hold exactly, a name the system will not hand over. The last
-// step's failure is the save's.
-struct SavePlan {
-    std::vector<Method> steps;
-    Refusal refusal = Refusal::None;
-
-    bool operator==(const SavePlan &) const = default;
-};
-
-SavePlan DecideSave(const TargetFacts &facts);
-
-std::string_view MethodName(Method method);
+// step's failure is the save's; a refusal's reason is the system's, known
+// from looking at the target.
+std::vector<Method> DecideSave(const TargetFacts &facts);
 
 } // namespace pocherkon::detail

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
-#include <random>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -19,7 +20,7 @@
 // an unnamed file (O_TMPFILE) until complete; a new target is linked
 // straight to its name, an old one is replaced by linking the complete file
 // to a hidden name and renaming that over it. Without unnamed files, a
-// hidden named file (mkostemp) takes its place from the start.
+// hidden named file takes its place from the start.
 
 namespace pocherkon::detail {
 namespace fs = std::filesystem;
@@ -87,41 +88,6 @@ private:
     bool pendingBefore_ = false;
 };
 
-// "." + the target's name + "." + kTemporaryMark + process id + "-" + six
-// characters, the name cut (at a character boundary) as far as needed to
-// fit the folder's limit.
-std::string TemporaryName(const fs::path &folder, const std::string &name,
-                          std::string_view random) {
-    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (limit <= 0)
-        limit = NAME_MAX;
-    std::string tail = ".";
-    tail += kTemporaryMark;
-    tail += std::to_string(::getpid());
-    tail += '-';
-    tail += random;
-    const std::size_t decoration = 1 + tail.size();
-    const std::size_t room = static_cast<std::size_t>(limit) > decoration
-                                 ? static_cast<std::size_t>(limit) - decoration
-                                 : 0;
-    std::size_t keep = std::min(room, name.size());
-    while (keep > 0 && keep < name.size() &&
-           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    return "." + name.substr(0, keep) + tail;
-}
-
-std::string RandomCharacters() {
-    static constexpr char kAlphabet[] =
-        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-    std::string text(6, '0');
-    for (char &c : text)
-        c = kAlphabet[pick(generator)];
-    return text;
-}
-
 bool LinkTo(int fd, const fs::path &name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -130,10 +96,40 @@ bool LinkTo(int fd, const fs::path &name) {
     return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-mode_t CreationMode() {
+// The umask can only be set, and setting it to read it would race with
+// every thread that creates a file meanwhile: it is read from the kernel's
+// account of the process (Linux 4.7 and later), else as it was at start-up,
+// before any thread.
+mode_t UmaskAtStart() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
+    return mask;
+}
+const mode_t kUmaskAtStart = UmaskAtStart();
+
+mode_t CreationMode() {
+    mode_t mask = kUmaskAtStart;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:")) {
+            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+            break;
+        }
     return 0666 & ~mask;
+}
+
+// What makes process ids mean the same processes: on Linux the boot (a new
+// random id each time) and the process-id namespace; empty elsewhere, where
+// nothing certain is known.
+std::string ProcessIdSpace() {
+    std::ifstream bootFile("/proc/sys/kernel/random/boot_id");
+    std::string boot;
+    std::getline(bootFile, boot);
+    char space[64];
+    const ssize_t length = ::readlink("/proc/self/ns/pid", space, sizeof space);
+    if (boot.empty() || length <= 0)
+        return {};
+    return "linux " + boot + " " + std::string(space, static_cast<std::size_t>(length));
 }
 
 // A file's extended attributes, names and values in order, the system's
@@ -266,22 +262,23 @@ public:
     // A replacement starts readable by the saver alone; a new file is made
     // as any new file there (umask, the folder's default access list), no
     // one else being able to reach a file without a name.
-    Opened MakeTemporary(const Target &target, bool replacing, Temporary &made) override {
+    Temporary MakeTemporary(const Target &target, bool replacing) override {
         const fs::path folder = target.path.parent_path();
 #ifdef O_TMPFILE
         const int unnamed =
             ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replacing ? 0600 : 0666);
-        if (unnamed >= 0) {
-            made = {unnamed, {}, false};
-            return Result(unnamed);
-        }
+        if (unnamed >= 0)
+            return {unnamed, {}, false, 0};
 #endif
-        std::string path =
-            (folder / TemporaryName(folder, target.path.filename().string(), "XXXXXX")).string();
-        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-        if (fd >= 0)
-            made = {fd, path, true};
-        return Result(fd);
+        for (int attempt = 0;; ++attempt) {
+            fs::path name = folder / TemporaryName(Self(), RandomBits());
+            const int fd =
+                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                return {fd, std::move(name), true, 0};
+            if (errno != EEXIST || attempt == 100)
+                return {kNoHandle, {}, false, LastError()};
+        }
     }
 
     bool IsDisk(Handle file) override {
@@ -345,25 +342,6 @@ public:
         return ::ftruncate(Fd(file), static_cast<off_t>(size)) == 0 ? 0 : LastError();
     }
 
-    Reservation Reserve(Handle file, std::uint64_t size) override {
-#ifdef __linux__
-        if (size == 0)
-            return Reservation::Made;
-        int result;
-        do
-            result = ::fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
-        while (result != 0 && errno == EINTR);
-        if (result == 0)
-            return Reservation::Made;
-        return errno == EOPNOTSUPP || errno == ENOSYS ? Reservation::Unsupported
-                                                      : Reservation::Refused;
-#else
-        (void)file;
-        (void)size;
-        return Reservation::Unsupported;
-#endif
-    }
-
     SystemError Close(Handle file) override { return ::close(Fd(file)) == 0 ? 0 : LastError(); }
 
     // Owner and group first (a change of owner clears the set-ID bits), then
@@ -420,18 +398,17 @@ public:
             // Linking an unnamed file cannot replace one: it is given a
             // hidden name in the folder to rename.
             const fs::path folder = target.path.parent_path();
-            const std::string name = target.path.filename().string();
             for (int attempt = 0; file.name.empty(); ++attempt) {
-                const fs::path hidden = folder / TemporaryName(folder, name, RandomCharacters());
+                const fs::path hidden = folder / TemporaryName(Self(), RandomBits());
                 if (LinkTo(fd, hidden))
-                    file = {file.handle, hidden, true};
+                    file = {file.handle, hidden, true, 0};
                 else if (errno != EEXIST || attempt == 100)
                     return LastError();
             }
         }
         if (::rename(file.name.c_str(), target.path.c_str()) != 0)
             return LastError();
-        file = {file.handle, {}, false};
+        file = {file.handle, {}, false, 0};
         return 0;
     }
 
@@ -445,14 +422,16 @@ public:
         std::vector<std::string> names;
         if (DIR *listing = ::opendir(target.path.parent_path().c_str())) {
             while (const dirent *entry = ::readdir(listing))
-                if (std::strstr(entry->d_name, kTemporaryMark.data()))
+                if (std::string_view(entry->d_name).starts_with(kTemporaryMark))
                     names.emplace_back(entry->d_name);
             ::closedir(listing);
         }
         return names;
     }
 
-    unsigned long ProcessId() override { return static_cast<unsigned long>(::getpid()); }
+    TemporaryOwner Self() override {
+        return {MachineDigest(ProcessIdSpace()), static_cast<unsigned long>(::getpid())};
+    }
 
     bool ProcessGone(unsigned long id) override {
         return id <= static_cast<unsigned long>(INT_MAX) &&

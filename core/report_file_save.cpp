@@ -2,18 +2,19 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <utility>
 
 // How each method of a plan is carried out, the same on every system:
 //  - Replace / Create: the report goes to a temporary file in the target's
 //    folder (unnamed or hidden), for the saver alone, is written, takes the
 //    old file's metadata (a new one: what any new file gets), is synced,
-//    and only then takes the name in one step. Temporary files of saves that were
-//    killed are removed first.
-//  - InPlace: the room for the new text is reserved, or where the file
-//    system cannot, the part past the old end is written and synced first;
-//    then the old text is written over, synced and cut to length. If a
-//    write fails, the overwritten bytes are put back from memory.
+//    and only then takes the name in one step. Temporary files of saves that
+//    were killed are removed first.
+//  - InPlace: the part past the old end is written and synced first, so
+//    that a full disk fails before any old byte is touched; then the old
+//    text is written over, synced and cut to length. If a write fails, the
+//    overwritten bytes are put back from memory.
 //  - CreateDirect: made exclusively under its name, removed again if the
 //    report cannot be written whole.
 //  - Device: written as it is, waiting a short while at most for a reader.
@@ -152,26 +153,16 @@ private:
                 return StreamWriteError();
         }
 
-        switch (files_.Reserve(file, newSize)) {
-        case Reservation::Made:
-            break;
-        case Reservation::Refused:
-            // Gives back any blocks that were reserved past the end.
-            files_.Truncate(file, oldSize);
-            return StreamWriteError();
-        case Reservation::Unsupported:
-            // Existing blocks are overwritten where they are, so only the
-            // part past the old end needs new room: it is written and synced
-            // first, after the old bytes, and cut off again if that fails.
-            if (newSize > oldSize) {
-                const auto old = static_cast<std::size_t>(oldSize);
-                if (!WriteAt(file, bytes_.substr(old), oldSize) || files_.Sync(file) != 0) {
-                    files_.Truncate(file, oldSize);
-                    return StreamWriteError();
-                }
-                head = bytes_.substr(0, old);
+        // Existing blocks are overwritten where they are, so only the part
+        // past the old end needs new room: it is written and synced first,
+        // after the old bytes, and cut off again if that fails.
+        if (newSize > oldSize) {
+            const auto old = static_cast<std::size_t>(oldSize);
+            if (!WriteAt(file, bytes_.substr(old), oldSize) || files_.Sync(file) != 0) {
+                files_.Truncate(file, oldSize);
+                return StreamWriteError();
             }
-            break;
+            head = bytes_.substr(0, old);
         }
 
         if (!WriteAt(file, head, 0) || files_.Sync(file) != 0)
@@ -220,13 +211,20 @@ private:
         return {};
     }
 
-    // Temporary files of this program whose process is gone: a save killed
-    // between naming its complete new file and renaming it.
+    // Complete reports a killed save left under a temporary name. A file is
+    // removed only when it is certainly this machine's and its maker
+    // certainly dead: its name carries the same set of process ids as ours
+    // (a digest of the boot and process-id namespace, or of the computer
+    // and installation), where that process id now runs nothing. A process
+    // id alone says nothing in a folder another computer, container or Wine
+    // prefix can write, and a file's age says nothing of a save that is
+    // slow, so anything else stays.
     void RemoveStaleTemporaries() {
-        const unsigned long self = files_.ProcessId();
+        const TemporaryOwner self = files_.Self();
         for (const std::string &name : files_.TemporaryNames(target_)) {
-            const unsigned long owner = TemporaryOwner(name);
-            if (owner != 0 && owner != self && files_.ProcessGone(owner))
+            const auto owner = TemporaryOwnerOf(name);
+            if (owner && owner->machine == self.machine && owner->process != self.process &&
+                files_.ProcessGone(owner->process))
                 files_.RemoveOwnFile(target_, name);
         }
     }
@@ -254,10 +252,9 @@ private:
     // no temporary file, metadata it cannot hold, a name refused.
     StepEnd WriteNewFile(bool replace) {
         RemoveStaleTemporaries();
-        Temporary temp;
-        const Opened opened = files_.MakeTemporary(target_, replace, temp);
-        if (opened.handle == kNoHandle)
-            return {CannotCreateFor(opened.error), true};
+        Temporary temp = files_.MakeTemporary(target_, replace);
+        if (temp.handle == kNoHandle)
+            return {CannotCreateFor(temp.error), true};
         Discarded discard(files_, temp);
         if (!WriteAt(temp.handle, bytes_, 0))
             return Done(StreamWriteError());
@@ -298,10 +295,9 @@ private:
 WriteResult SaveBytes(FileSystem &files, const fs::path &path, std::string_view bytes,
                       const SaveSettings &settings, Method *used) {
     const Target target = files.LookAt(path);
-    const SavePlan plan = DecideSave(target.facts);
     Saver saver(files, target, bytes, settings);
     StepEnd end{StreamWriteError(), true};
-    for (const Method method : plan.steps) {
+    for (const Method method : DecideSave(target.facts)) {
         if (used)
             *used = method;
         end = saver.Carry(method);
@@ -309,6 +305,88 @@ WriteResult SaveBytes(FileSystem &files, const fs::path &path, std::string_view 
             break;
     }
     return end.result;
+}
+
+// ---- Temporary names ----------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kMachineDigits = 16;
+constexpr std::size_t kRandomDigits = 8;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string Hex(std::uint64_t value, std::size_t digits) {
+    std::string text(digits, '0');
+    for (std::size_t i = digits; i-- > 0; value >>= 4)
+        text[i] = kHexDigits[value & 0xF];
+    return text;
+}
+
+bool IsHex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+} // namespace
+
+std::string TemporaryName(const TemporaryOwner &owner, std::uint32_t random) {
+    std::string name(kTemporaryMark);
+    name += owner.machine;
+    name += '-';
+    name += std::to_string(owner.process);
+    name += '-';
+    name += Hex(random, kRandomDigits);
+    name += kTemporaryEnd;
+    return name;
+}
+
+std::optional<TemporaryOwner> TemporaryOwnerOf(std::string_view name) {
+    constexpr std::size_t kFixed =
+        kTemporaryMark.size() + kMachineDigits + 1 + 1 + kRandomDigits + kTemporaryEnd.size();
+    // Process ids have 32 bits: at most ten digits.
+    if (name.size() <= kFixed || name.size() > kFixed + 10 || !name.starts_with(kTemporaryMark) ||
+        !name.ends_with(kTemporaryEnd))
+        return std::nullopt;
+    name.remove_prefix(kTemporaryMark.size());
+    name.remove_suffix(kTemporaryEnd.size());
+    const std::string_view machine = name.substr(0, kMachineDigits);
+    const std::string_view random = name.substr(name.size() - kRandomDigits);
+    std::string_view process = name.substr(kMachineDigits);
+    process.remove_suffix(kRandomDigits);
+    if (!IsHex(machine) || !IsHex(random) || process.front() != '-' || process.back() != '-')
+        return std::nullopt;
+    process = process.substr(1, process.size() - 2);
+    std::uint64_t id = 0;
+    for (const char c : process) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        id = id * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    // As TemporaryName writes it: no leading zero, no id 0.
+    if (process.front() == '0' || id > 0xFFFFFFFFu)
+        return std::nullopt;
+    return TemporaryOwner{std::string(machine), static_cast<unsigned long>(id)};
+}
+
+std::string MachineDigest(std::string_view identity) {
+    if (identity.empty()) {
+        static const std::string unknown =
+            Hex((std::uint64_t{RandomBits()} << 32) | RandomBits(), kMachineDigits);
+        return unknown;
+    }
+    // FNV-1a: stable across builds and systems, which a standard hash is not.
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char c : identity)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    return Hex(hash, kMachineDigits);
+}
+
+std::uint32_t RandomBits() {
+    thread_local std::mt19937 generator{
+        std::random_device{}() ^
+        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    return static_cast<std::uint32_t>(generator());
 }
 
 } // namespace pocherkon::detail

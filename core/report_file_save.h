@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +58,19 @@ struct Temporary {
     Handle handle = kNoHandle;
     std::filesystem::path name; // where it is in the folder; empty while unnamed
     bool lasting = false;       // the name outlives the handle and must be removed
+    SystemError error = 0;      // why there is no handle
 };
 
-enum class Reservation { Made, Refused, Unsupported };
+// Who made a temporary file: a process, and the set of process ids in which
+// its id names it (`machine`, a digest: Linux, the boot and the process-id
+// namespace; Windows, the computer and its installation, under Wine the
+// prefix).
+struct TemporaryOwner {
+    std::string machine; // 16 hexadecimal digits
+    unsigned long process = 0;
+
+    bool operator==(const TemporaryOwner &) const = default;
+};
 
 class FileSystem {
 public:
@@ -79,7 +90,7 @@ public:
     virtual Opened CreateExclusive(const Target &target) = 0;
     // A new file in the target's folder with no name, or a hidden one, that
     // only the saver may open until its metadata is set.
-    virtual Opened MakeTemporary(const Target &target, bool replacing, Temporary &made) = 0;
+    virtual Temporary MakeTemporary(const Target &target, bool replacing) = 0;
 
     virtual bool IsDisk(Handle file) = 0; // a file on a disk, not a pipe or device
     virtual SystemError Size(Handle file, std::uint64_t &size) = 0;
@@ -91,8 +102,6 @@ public:
                            std::chrono::milliseconds patience) = 0;
     virtual SystemError Sync(Handle file) = 0;
     virtual SystemError Truncate(Handle file, std::uint64_t size) = 0;
-    // Blocks for `size` bytes from the start, the file's length and bytes kept.
-    virtual Reservation Reserve(Handle file, std::uint64_t size) = 0;
     // A failed close can be the first report of a lost write (NFS).
     virtual SystemError Close(Handle file) = 0;
 
@@ -103,18 +112,21 @@ public:
     // Makes the temporary file look like any file newly created there.
     virtual SystemError SetNewFileMetadata(const Temporary &file) = 0;
     // Gives the complete temporary file the target's name in one step,
-    // replacing the file there when `replace`. On failure what it made for
-    // that is gone again and the temporary is as it was.
+    // replacing the file there when `replace`. On failure `file` says what
+    // is left of the temporary (a name it was given, a handle closed), to be
+    // tried again or discarded; nothing else made for the rename is left.
     virtual SystemError TakeName(Temporary &file, const Target &target, bool replace) = 0;
     virtual void RemoveName(const std::filesystem::path &path) = 0;
     // Another program holds the file and will not let it be replaced.
     virtual bool HeldByAReader(const Target &target) = 0;
     virtual void Pause(std::chrono::milliseconds time) = 0;
 
-    // The names of the writer's temporary files in the target's folder, and
-    // the means to remove those whose process is gone.
+    // The names in the target's folder that begin with kTemporaryMark, and
+    // the means to remove those left by a process that is gone.
     virtual std::vector<std::string> TemporaryNames(const Target &target) = 0;
-    virtual unsigned long ProcessId() = 0;
+    // This process as its temporary files name it.
+    virtual TemporaryOwner Self() = 0;
+    // No process of that id runs here (in Self()'s set of process ids).
     virtual bool ProcessGone(unsigned long id) = 0;
     // Removes a regular file of the saver's own from the target's folder.
     virtual void RemoveOwnFile(const Target &target, const std::string &name) = 0;
@@ -139,11 +151,21 @@ WriteResult SaveBytes(FileSystem &files, const std::filesystem::path &path, std:
 
 // Temporary files of the writer are named so that one left behind by a
 // process that died can be recognised and removed by a later save:
-// "<prefix><process id>-<random>".
-inline constexpr std::string_view kTemporaryMark = "~pocherkon-";
+// ".~pocherkon-<machine>-<process id>-<8 hexadecimal digits>.tmp", hidden
+// on every system and short whatever the target's name.
+inline constexpr std::string_view kTemporaryMark = ".~pocherkon-";
 
-// The process id in a temporary file's name, or 0 where the name is not
-// one of the writer's temporary files.
-unsigned long TemporaryOwner(std::string_view name);
+std::string TemporaryName(const TemporaryOwner &owner, std::uint32_t random);
+
+// Who made a temporary file, or nothing where the name is not one.
+std::optional<TemporaryOwner> TemporaryOwnerOf(std::string_view name);
+
+// The digest of what identifies a set of process ids; where nothing certain
+// is known (an empty identity), a random one of this process that no other
+// shares.
+std::string MachineDigest(std::string_view identity);
+
+// Random bits for a temporary file's name.
+std::uint32_t RandomBits();
 
 } // namespace pocherkon::detail

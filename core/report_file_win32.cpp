@@ -132,21 +132,31 @@ std::wstring Folder(const std::wstring &path) {
     return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
 }
 
-// "~pocherkon-<process id>-<8 hex digits>.tmp": short enough for any file
-// system whatever the target's length; a clash with another file is simply
-// tried again with the next name.
-std::wstring TempName(const std::wstring &folder, unsigned attempt) {
-    LARGE_INTEGER counter{};
-    ::QueryPerformanceCounter(&counter);
-    const std::uint64_t seed = static_cast<std::uint64_t>(counter.QuadPart) * 0x9E3779B97F4A7C15u ^
-                               (attempt * 0xBF58476D1CE4E5B9u);
-    std::wstring name(kTemporaryMark.begin(), kTemporaryMark.end());
-    name += std::to_wstring(::GetCurrentProcessId());
-    name += L"-00000000.tmp";
-    auto bits = static_cast<std::uint32_t>(seed ^ (seed >> 32));
-    for (std::size_t i = name.size() - 5; i >= name.size() - 12; --i, bits >>= 4)
-        name[i] = L"0123456789abcdef"[bits & 0xF];
-    return folder + L"\\" + name;
+// What makes process ids mean the same processes: the computer, by name
+// and by the id Windows gives its installation (under Wine, each prefix its
+// own); empty where either is unknown.
+std::string ProcessIdSpace() {
+    wchar_t computer[256];
+    DWORD length = 256;
+    if (!::GetComputerNameExW(ComputerNamePhysicalDnsFullyQualified, computer, &length))
+        return {};
+    wchar_t installation[64];
+    DWORD size = sizeof installation;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid",
+                       RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, installation,
+                       &size) != ERROR_SUCCESS)
+        return {};
+    return "windows " + ShownText(std::wstring_view(computer, length)) + " " +
+           ShownText(installation);
+}
+
+TemporaryOwner ThisProcess() { return {MachineDigest(ProcessIdSpace()), ::GetCurrentProcessId()}; }
+
+// A temporary name in the folder (plain ASCII); a clash with another file
+// is simply tried again with the next name.
+std::wstring TempName(const std::wstring &folder) {
+    const std::string name = TemporaryName(ThisProcess(), RandomBits());
+    return folder + L"\\" + std::wstring(name.begin(), name.end());
 }
 
 bool Taken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
@@ -155,7 +165,7 @@ bool Taken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_AL
 // where the drive has no hard links.
 std::wstring LinkInFolder(const std::wstring &temp) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::wstring second = TempName(Folder(temp), attempt + 100);
+        std::wstring second = TempName(Folder(temp));
         if (::CreateHardLinkW(second.c_str(), temp.c_str(), nullptr))
             return second;
         if (!Taken(::GetLastError()))
@@ -348,22 +358,20 @@ public:
 
     // Shared with no reader or writer, so that no one else reads it before
     // it has the access list it is to have.
-    Opened MakeTemporary(const Target &target, bool, Temporary &made) override {
+    Temporary MakeTemporary(const Target &target, bool) override {
         const std::wstring folder = Folder(target.path.native());
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            const std::wstring temp = TempName(folder, attempt);
+            std::wstring temp = TempName(folder);
             const HANDLE file = ::CreateFileW(
                 temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
                 FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-            if (file != INVALID_HANDLE_VALUE) {
-                made = {reinterpret_cast<Handle>(file), temp, false};
-                return Result(file);
-            }
+            if (file != INVALID_HANDLE_VALUE)
+                return {reinterpret_cast<Handle>(file), std::move(temp), false, 0};
             if (!Taken(::GetLastError()))
                 break;
         }
-        return Result(INVALID_HANDLE_VALUE);
+        return {kNoHandle, {}, false, LastError()};
     }
 
     bool IsDisk(Handle file) override { return ::GetFileType(H(file)) == FILE_TYPE_DISK; }
@@ -418,10 +426,6 @@ public:
     SystemError Truncate(Handle file, std::uint64_t size) override {
         return SeekTo(H(file), size) && ::SetEndOfFile(H(file)) ? 0 : LastError();
     }
-
-    // A length set ahead is sparse under Wine and not promised by every
-    // file system: the part past the old end is written first instead.
-    Reservation Reserve(Handle, std::uint64_t) override { return Reservation::Unsupported; }
 
     SystemError Close(Handle file) override { return ::CloseHandle(H(file)) ? 0 : LastError(); }
 
@@ -496,7 +500,9 @@ public:
     std::vector<std::string> TemporaryNames(const Target &target) override {
         std::vector<std::string> names;
         WIN32_FIND_DATAW found{};
-        const std::wstring pattern = Folder(target.path.native()) + L"\\~pocherkon-*.tmp";
+        const std::wstring pattern = Folder(target.path.native()) + L"\\" +
+                                     std::wstring(kTemporaryMark.begin(), kTemporaryMark.end()) +
+                                     L"*";
         const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
             return names;
@@ -508,7 +514,7 @@ public:
         return names;
     }
 
-    unsigned long ProcessId() override { return ::GetCurrentProcessId(); }
+    TemporaryOwner Self() override { return ThisProcess(); }
 
     bool ProcessGone(unsigned long id) override {
         const HANDLE process =

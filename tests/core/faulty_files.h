@@ -19,7 +19,6 @@ enum class Call {
     WriteAt,
     Sync,
     Truncate,
-    Reserve,
     TakeName,
     Close,
     OpenToOverwrite,
@@ -31,7 +30,7 @@ struct Fault {
     // The calls of that kind that fail, counted from 1.
     int first = 1;
     int last = INT_MAX;
-    // WriteAt: 0 takes half the bytes; Reserve: 0 has no reservations.
+    // WriteAt: 0 takes half the bytes.
     detail::SystemError error = 0;
 };
 
@@ -43,6 +42,9 @@ public:
     // Called before each call of the kinds above that is given a file,
     // with that file: a test may look at it as it stands then.
     std::function<void(Call, detail::Handle)> watch;
+
+    // Where set, says which processes are gone in place of the system.
+    std::function<bool(unsigned long)> processGone;
 
     // How often each kind of call was made.
     int Calls(Call call) const {
@@ -65,11 +67,10 @@ public:
             return {detail::kNoHandle, fault->error, true};
         return real_.CreateExclusive(target);
     }
-    detail::Opened MakeTemporary(const detail::Target &target, bool replacing,
-                                 detail::Temporary &made) override {
+    detail::Temporary MakeTemporary(const detail::Target &target, bool replacing) override {
         if (const Fault *fault = Next(Call::MakeTemporary))
-            return {detail::kNoHandle, fault->error, true};
-        return real_.MakeTemporary(target, replacing, made);
+            return {detail::kNoHandle, {}, false, fault->error};
+        return real_.MakeTemporary(target, replacing);
     }
     bool IsDisk(detail::Handle file) override { return real_.IsDisk(file); }
     detail::SystemError Size(detail::Handle file, std::uint64_t &size) override {
@@ -103,12 +104,6 @@ public:
             return fault->error;
         return real_.Truncate(file, size);
     }
-    detail::Reservation Reserve(detail::Handle file, std::uint64_t size) override {
-        if (const Fault *fault = Next(Call::Reserve))
-            return fault->error != 0 ? detail::Reservation::Refused
-                                     : detail::Reservation::Unsupported;
-        return real_.Reserve(file, size);
-    }
     // A failed close still closes.
     detail::SystemError Close(detail::Handle file) override {
         const detail::SystemError error = real_.Close(file);
@@ -141,8 +136,10 @@ public:
     std::vector<std::string> TemporaryNames(const detail::Target &target) override {
         return real_.TemporaryNames(target);
     }
-    unsigned long ProcessId() override { return real_.ProcessId(); }
-    bool ProcessGone(unsigned long id) override { return real_.ProcessGone(id); }
+    detail::TemporaryOwner Self() override { return real_.Self(); }
+    bool ProcessGone(unsigned long id) override {
+        return processGone ? processGone(id) : real_.ProcessGone(id);
+    }
     void RemoveOwnFile(const detail::Target &target, const std::string &name) override {
         real_.RemoveOwnFile(target, name);
     }

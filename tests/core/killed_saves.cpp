@@ -43,7 +43,8 @@ std::chrono::microseconds KilledSaves::Moment() {
     for (const std::string &other : Listing(file_.parent_path())) {
         if (other == name)
             continue;
-        if (!killed_.count(detail::TemporaryOwner(other)))
+        const auto owner = detail::TemporaryOwnerOf(other);
+        if (!owner || !killed_.count(owner->process))
             return failure() << other << " is not a killed saver's temporary file";
         const std::string left = ReadAll(file_.parent_path() / PathOf(other));
         if (left != first_ && left != second_)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -148,12 +149,6 @@ TEST_F(SavingWithFaults, EachStepGivesWayOrEndsTheSave) {
          {{Call::TakeName, 1, 1, kBroken},
           {Call::WriteAt, 2, 2, 0},
           {Call::WriteAt, 3, 3, kBroken}}},
-        {"in place, room refused",
-         true,
-         Method::InPlace,
-         "Stream write error",
-         Left::Previous,
-         {{Call::MakeTemporary, 1, 1, kBroken}, {Call::Reserve, 1, 1, kBroken}}},
         {"in place, not synced",
          true,
          Method::InPlace,
@@ -234,15 +229,12 @@ TEST_F(SavingWithFaults, DeviceErrorInPlaceLeavesTheOldBytes) {
          previous,
          {{Call::WriteAt, 1, 1, 0}, {Call::WriteAt, 2, INT_MAX, kBroken}},
          bytes.substr(0, half) + previous.substr(half)},
-        {"keeps failing, shorter old file",
+        // The part past the old end is written first: no room there, and
+        // nothing of the old text was touched.
+        {"no room past the old end", shortOld, {{Call::WriteAt, 1, INT_MAX, kBroken}}, shortOld},
+        {"room past the old end, then failing over it",
          shortOld,
-         {{Call::WriteAt, 1, INT_MAX, kBroken}},
-         shortOld},
-        // Without a reservation (Windows, ext2) the part past the old end
-        // is written first.
-        {"room past the old end, not over it",
-         shortOld,
-         {{Call::Reserve, 1, 1, 0}, {Call::WriteAt, 2, INT_MAX, kBroken}},
+         {{Call::WriteAt, 2, INT_MAX, kBroken}},
          shortOld},
     };
     for (const auto &c : cases) {
@@ -265,6 +257,105 @@ TEST_F(SavingWithFaults, DeviceErrorInPlaceLeavesTheOldBytes) {
         EXPECT_EQ(ReadAll(path), c.left);
         EXPECT_EQ(ReadAll(other), c.left);
         EXPECT_EQ(Listing(dir), (std::set<std::string>{"Диагноз.txt", "копия.txt"}));
+    }
+}
+
+// A complete report a killed save left is removed by the next save only
+// where it is certainly this machine's and its maker certainly gone. Here
+// every process id looks gone, as another computer's or container's does:
+// only the machine in the name keeps a save in progress elsewhere safe.
+TEST_F(SavingWithFaults, OnlyThisMachinesLeftoversOfGoneProcessesAreRemoved) {
+    FaultyFiles files({});
+    std::set<unsigned long> asked;
+    files.processGone = [&](unsigned long id) {
+        asked.insert(id);
+        return true;
+    };
+    const TemporaryOwner self = files.Self();
+    const unsigned long other = self.process + 4;
+    const std::string elsewhere = MachineDigest("another computer");
+    ASSERT_NE(elsewhere, self.machine);
+    const struct {
+        const char *what;
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"this machine's, process gone", TemporaryName({self.machine, other}, 1), true},
+        {"another machine's", TemporaryName({elsewhere, other}, 2), false},
+        {"another machine's, an id unused here", TemporaryName({elsewhere, 3999999}, 3), false},
+        {"this process's own", TemporaryName(self, 4), false},
+        {"an earlier form without the machine", ".r.txt.~pocherkon-3999999-Zq7Lp2", false},
+        {"an earlier Windows form", "~pocherkon-3999999-0badf00d.tmp", false},
+    };
+    const fs::path path = dir / test::PathOf("Диагноз.txt");
+    WriteBytes(path, previous);
+    std::set<std::string> expected = {"Диагноз.txt"};
+    for (const auto &c : cases) {
+        WriteBytes(dir / c.name, bytes);
+        if (!c.removed)
+            expected.insert(c.name);
+    }
+    // A folder is never the saver's file, whatever its name.
+    const std::string folder = TemporaryName({self.machine, other}, 5);
+    fs::create_directory(dir / folder);
+    expected.insert(folder);
+
+    Method used = Method::Refuse;
+    const WriteResult result = SaveBytes(files, path, bytes, {}, &used);
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(used, Method::Replace);
+    EXPECT_EQ(ReadAll(path), bytes);
+    const std::set<std::string> left = Listing(dir);
+    for (const auto &c : cases)
+        EXPECT_EQ(left.count(c.name) == 0, c.removed) << c.what;
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(asked, std::set<unsigned long>{other}) << "only this machine's ids mean anything";
+}
+
+// The system refuses the name after the temporary file is complete (the
+// target was swapped for a folder, or a new name taken meanwhile): the save
+// fails as the next step finds the target, and no name made for the
+// temporary file is left.
+TEST_F(SavingWithFaults, NameRefusedBySystemLeavesNoTemporaryFile) {
+    const fs::path path = dir / test::PathOf("Диагноз.txt");
+    const struct {
+        const char *name;
+        bool exists;
+        std::function<void()> swap;
+    } cases[] = {
+        {"file swapped for a folder", true,
+         [&] {
+             fs::remove(path);
+             fs::create_directory(path);
+             WriteBytes(path / "inside.txt", previous);
+         }},
+        {"new name taken meanwhile", false, [&] { WriteBytes(path, previous); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(path, ec);
+        if (c.exists)
+            WriteBytes(path, previous);
+        FaultyFiles files({});
+        files.watch = [&](Call call, Handle) {
+            if (call == Call::TakeName && files.Calls(Call::TakeName) == 0)
+                c.swap();
+        };
+
+        const WriteResult result = SaveBytes(files, path, bytes);
+
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message.rfind("Cannot create file \"" + test::Utf8Of(path) + "\". ", 0),
+                  0u)
+            << result.message;
+        EXPECT_EQ(Listing(dir), std::set<std::string>{"Диагноз.txt"});
+        if (fs::is_directory(path)) {
+            EXPECT_EQ(Listing(path), std::set<std::string>{"inside.txt"});
+        } else {
+            EXPECT_EQ(ReadAll(path), previous);
+        }
     }
 }
 

@@ -10,17 +10,22 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -553,8 +558,8 @@ const SaveCase kSaveCases[] = {
          return s;
      },
      false, "No space left on device", Outcome::Kept},
-    // "." + name + ".XXXXXX" would pass the 255-byte limit; the name is cut
-    // inside the temporary one, between two Cyrillic letters.
+    // The longest name a folder takes: the temporary name does not grow
+    // with it.
     {"NameOf255Bytes",
      [](Saving &t) {
          std::string name;
@@ -1081,33 +1086,69 @@ TEST_F(ReportFile, SaveKilledAtAnyMomentLeavesOldOrNewFileWhole) {
     std::printf("%s\n", saves.Summary().c_str());
 }
 
-// Temporary files whose process is gone are removed by the next save in
-// their folder; those of a live process, another user's and any other
-// file stay.
+// A new file is made as any other there, with the umask as it stands. It is
+// read without being set: setting it, even back at once, would race with
+// every other thread that creates a file meanwhile. The child dies at its
+// first umask call.
+TEST_F(ReportFile, UmaskIsReadWithoutBeingSet) {
+    const fs::path name = dir / detail::TemporaryName(detail::SystemFileSystem().Self(), 7);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::umask(027);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+            ::_exit(2);
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_umask, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(3);
+        const detail::Temporary temp{fd, name, true, 0};
+        ::_exit(detail::SystemFileSystem().SetNewFileMetadata(temp) == 0 ? 0 : 4);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "no seccomp filters here";
+    ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << "the umask was set";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(Mode(name), 0640u);
+}
+
+// Temporary files this machine's processes left are removed by the next
+// save in their folder once their process is gone; those of a live process,
+// of another machine, another user's and any other file stay.
 TEST_F(ReportFile, NextSaveRemovesTemporaryFilesOfDeadProcesses) {
     const pid_t gone = ::fork();
     if (gone == 0)
         ::_exit(0);
     ASSERT_GT(gone, 0);
     ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-    const std::string dead = std::to_string(gone);
-    const std::string alive = std::to_string(::getppid());
+    const std::string here = detail::SystemFileSystem().Self().machine;
+    const auto name = [](const std::string &machine, pid_t pid, std::uint32_t random) {
+        return detail::TemporaryName({machine, static_cast<unsigned long>(pid)}, random);
+    };
+    const std::string dead = name(here, gone, 1);
     const std::set<std::string> kept = {
-        ".Диагноз.txt.~pocherkon-" + alive + "-a1b2c3",
-        ".Диагноз.txt.~pocherkon-" + dead + "-a1b2c",
-        "Диагноз.txt.~pocherkon-" + dead + "-a1b2c3",
+        name(here, ::getppid(), 2),
+        name(detail::MachineDigest("another computer"), gone, 3),
         "другой.txt",
     };
-    const std::string foreign = ".чужой.txt.~pocherkon-" + dead + "-zzzzzz";
-    for (const auto &name : kept)
-        WriteBytes(dir / name, previous);
+    const std::string foreign = name(here, gone, 4);
+    const std::string folder = name(here, gone, 5);
+    for (const auto &file : kept)
+        WriteBytes(dir / file, previous);
     WriteBytes(dir / foreign, previous);
-    WriteBytes(dir / (".Диагноз.txt.~pocherkon-" + dead + "-a1b2c3"), bytes);
-    WriteBytes(dir / (".другой.txt.~pocherkon-" + dead + "-QQQQQQ"), bytes);
-    fs::create_directory(dir / (".папка.~pocherkon-" + dead + "-dir123"));
+    WriteBytes(dir / dead, bytes);
+    fs::create_directory(dir / folder);
     std::set<std::string> expected = kept;
     expected.insert("Диагноз.txt");
-    expected.insert(".папка.~pocherkon-" + dead + "-dir123");
+    expected.insert(folder);
     const bool root = ::geteuid() == 0;
     if (root) {
         ASSERT_EQ(::chown((dir / foreign).c_str(), kNobody, kNobody), 0);
