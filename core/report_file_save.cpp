@@ -1,6 +1,7 @@
 #include "report_file_save.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <random>
 #include <utility>
@@ -311,62 +312,46 @@ WriteResult SaveBytes(FileSystem &files, const fs::path &path, std::string_view 
 
 namespace {
 
-constexpr std::string_view kTemporaryEnd = ".tmp";
 constexpr std::size_t kMachineDigits = 16;
-constexpr std::size_t kRandomDigits = 8;
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 std::string Hex(std::uint64_t value, std::size_t digits) {
     std::string text(digits, '0');
     for (std::size_t i = digits; i-- > 0; value >>= 4)
-        text[i] = kHexDigits[value & 0xF];
+        text[i] = "0123456789abcdef"[value & 0xF];
     return text;
-}
-
-bool IsHex(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace
 
 std::string TemporaryName(const TemporaryOwner &owner, std::uint32_t random) {
-    std::string name(kTemporaryMark);
-    name += owner.machine;
-    name += '-';
-    name += std::to_string(owner.process);
-    name += '-';
-    name += Hex(random, kRandomDigits);
-    name += kTemporaryEnd;
-    return name;
+    return std::string(kTemporaryMark) + owner.machine + "-" + std::to_string(owner.process) + "-" +
+           Hex(random, 8) + ".tmp";
 }
 
 std::optional<TemporaryOwner> TemporaryOwnerOf(std::string_view name) {
-    constexpr std::size_t kFixed =
-        kTemporaryMark.size() + kMachineDigits + 1 + 1 + kRandomDigits + kTemporaryEnd.size();
-    // Process ids have 32 bits: at most ten digits.
-    if (name.size() <= kFixed || name.size() > kFixed + 10 || !name.starts_with(kTemporaryMark) ||
-        !name.ends_with(kTemporaryEnd))
+    // Read field by field and written again: only a name exactly as
+    // TemporaryName writes it has a maker.
+    if (!name.starts_with(kTemporaryMark))
         return std::nullopt;
-    name.remove_prefix(kTemporaryMark.size());
-    name.remove_suffix(kTemporaryEnd.size());
-    const std::string_view machine = name.substr(0, kMachineDigits);
-    const std::string_view random = name.substr(name.size() - kRandomDigits);
-    std::string_view process = name.substr(kMachineDigits);
-    process.remove_suffix(kRandomDigits);
-    if (!IsHex(machine) || !IsHex(random) || process.front() != '-' || process.back() != '-')
+    const char *at = name.data() + kTemporaryMark.size();
+    const char *const end = name.data() + name.size();
+    const auto field = [&](auto &value, int base, char after) {
+        const auto [next, error] = std::from_chars(at, end, value, base);
+        if (error != std::errc() || next == end || *next != after)
+            return false;
+        at = next + 1;
+        return true;
+    };
+    std::uint64_t machine = 0;
+    std::uint32_t process = 0; // process ids have 32 bits on every system
+    std::uint32_t random = 0;
+    if (!field(machine, 16, '-') || !field(process, 10, '-') || !field(random, 16, '.') ||
+        process == 0)
         return std::nullopt;
-    process = process.substr(1, process.size() - 2);
-    std::uint64_t id = 0;
-    for (const char c : process) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        id = id * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    // As TemporaryName writes it: no leading zero, no id 0.
-    if (process.front() == '0' || id > 0xFFFFFFFFu)
+    TemporaryOwner owner{Hex(machine, kMachineDigits), process};
+    if (TemporaryName(owner, random) != name)
         return std::nullopt;
-    return TemporaryOwner{std::string(machine), static_cast<unsigned long>(id)};
+    return owner;
 }
 
 std::string MachineDigest(std::string_view identity) {
