@@ -351,7 +351,7 @@ TEST_F(SavingWithFaults, NameRefusedBySystemLeavesNoTemporaryFile) {
                   0u)
             << result.message;
         EXPECT_EQ(Listing(dir), std::set<std::string>{"Диагноз.txt"});
-        if (fs::is_directory(path)) {
+        if (c.exists) {
             EXPECT_EQ(Listing(path), std::set<std::string>{"inside.txt"});
         } else {
             EXPECT_EQ(ReadAll(path), previous);
