@@ -41,7 +41,8 @@ struct WriteResult {
 // A save killed at any moment leaves the old or the new file whole; a kill
 // between the complete file's temporary name and its rename can leave that
 // complete file under a "~pocherkon-<process>-" name, which the next save
-// in the folder removes. Messages:
+// in the folder removes. Only in builds with the platform savers
+// (POCHERKON_PLATFORM_SAVERS). Messages:
 //   Cannot create file "<full path>". <system description>
 //   Stream write error
 WriteResult WriteReportFile(std::span<const std::string> lines, const std::filesystem::path &path);
