@@ -76,7 +76,7 @@ const layoutCss = [
     `@media (min-width: ${em(wideWidth)}) {`,
     'main{padding:0.75em}',
     // The text as dense as the window's, the options shared out down each box.
-    `#questionnaire{display:block;position:relative;font-size:0.86em;line-height:1.15;` +
+    `#questionnaire{display:block;position:relative;font-size:0.95em;line-height:1.15;` +
         `width:${em(t.client.width)};height:${em(t.client.height)}}`,
     '#questionnaire>fieldset{position:absolute;box-sizing:border-box;display:flex;' +
         'flex-direction:column;justify-content:space-evenly}',
