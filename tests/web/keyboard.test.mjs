@@ -156,6 +156,13 @@ try {
     assert.deepEqual(await answers(page), defaults, 'the defaults back');
     assert.equal((await focused(page)).id, 'N2');
 
+    // By mouse: the drop-down menu opens on a click and closes on a click
+    // anywhere else.
+    await page.click('#N1');
+    assert.equal(await page.$eval('#N1Menu', (m) => m.hidden), false);
+    await page.mouse.click(1270, 790);
+    await until(() => page.$eval('#N1Menu', (m) => m.hidden), 'a click outside to close the menu');
+
     // "Выход" from the menu: the session ends as the desktop's would, the
     // answers back to their defaults and the window asked to close.
     await page.evaluate(() => {
