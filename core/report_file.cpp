@@ -20,13 +20,6 @@ WriteResult CannotCreate(std::string_view shownPath, std::string_view descriptio
 
 } // namespace detail
 
-namespace {
-
-constexpr std::string_view kNotEncodable =
-    "Текст отчёта содержит символы, которые нельзя записать в кодировке Windows-1251";
-
-} // namespace
-
 std::optional<std::string> EncodeReport(std::span<const std::string> lines) {
     std::size_t size = 0;
     for (const auto &line : lines)
@@ -41,13 +34,6 @@ std::optional<std::string> EncodeReport(std::span<const std::string> lines) {
         bytes += "\r\n";
     }
     return bytes;
-}
-
-WriteResult WriteReportFile(std::span<const std::string> lines, const fs::path &path) {
-    const auto bytes = EncodeReport(lines);
-    if (!bytes)
-        return detail::Failure(std::string(kNotEncodable));
-    return detail::SaveBytes(detail::SystemFileSystem(), path, *bytes);
 }
 
 std::string DefaultErrorText(std::string_view message) {

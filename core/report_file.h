@@ -42,10 +42,15 @@ struct WriteResult {
 // A save killed at any moment leaves the old or the new file whole; a kill
 // between the complete file's temporary name and its rename can leave that
 // complete file under a ".~pocherkon-" name, which the next save in the
-// folder on the same machine removes. Messages:
+// folder on the same machine removes. Only in builds with the platform savers
+// (POCHERKON_PLATFORM_SAVERS). Messages:
 //   Cannot create file "<full path>". <system description>
 //   Stream write error
 WriteResult WriteReportFile(std::span<const std::string> lines, const std::filesystem::path &path);
+
+// The message when a line cannot be encoded.
+inline constexpr std::string_view kNotEncodableMessage =
+    "Текст отчёта содержит символы, которые нельзя записать в кодировке Windows-1251";
 
 // The bytes WriteReportFile would write, or nothing if a line cannot be
 // encoded.

@@ -364,11 +364,14 @@ public:
             return error;
         if (const SystemError error = ReadAttributes(fd, present))
             return error;
-        for (const auto &[name, value] : present)
+        // Not a structured binding: clang 14 refuses to capture one in a lambda.
+        for (const auto &attribute : present) {
+            const std::string &name = attribute.first;
             if (std::none_of(wanted.begin(), wanted.end(),
                              [&](const auto &kept) { return kept.first == name; }) &&
                 ::fremovexattr(fd, name.c_str()) != 0)
                 return LastError();
+        }
         for (const auto &[name, value] : wanted)
             if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
                 return LastError();
