@@ -1,4 +1,5 @@
 #include "report_file_save.h"
+#include "system_text.h"
 
 #include <windows.h>
 
@@ -52,52 +53,6 @@ private:
 Opened Result(HANDLE h) {
     return h != INVALID_HANDLE_VALUE ? Opened{reinterpret_cast<Handle>(h), 0, true}
                                      : Opened{kNoHandle, LastError(), true};
-}
-
-// UTF-16 as Windows keeps it (WTF-16) in UTF-8 for the messages: a lone
-// surrogate, legal in a file name, is shown as U+FFFD.
-std::string ShownText(std::wstring_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = static_cast<char16_t>(text[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
-            static_cast<char16_t>(text[i + 1]) >= 0xDC00 &&
-            static_cast<char16_t>(text[i + 1]) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(text[i + 1]) - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// The system's own description of an error, in the language Windows picks
-// for its messages; empty where it has none.
-std::string SystemMessage(DWORD error) {
-    wchar_t *buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    std::string text = length != 0 ? ShownText(std::wstring_view(buffer, length)) : std::string();
-    ::LocalFree(buffer);
-    return text;
 }
 
 // Asks the system for a path of unknown length, growing the buffer.
@@ -276,7 +231,7 @@ public:
         const std::wstring full = FullPath(path.native());
         Target t;
         t.path = full;
-        t.shown = ShownText(full);
+        t.shown = ToUtf8(full);
         t.refusal = ERROR_ACCESS_DENIED;
         if (full.size() > 4 && full.compare(0, 4, L"\\\\.\\") == 0) {
             t.facts.kind = TargetKind::Device;
@@ -327,7 +282,7 @@ public:
     }
 
     std::string Describe(SystemError error) override {
-        return SystemMessage(static_cast<DWORD>(error));
+        return SystemErrorDescription(static_cast<unsigned long>(error));
     }
 
     Opened OpenToOverwrite(const Target &target) override {
@@ -508,7 +463,7 @@ public:
             return names;
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.push_back(ShownText(found.cFileName));
+                names.push_back(ToUtf8(found.cFileName));
         } while (::FindNextFileW(search, &found));
         ::FindClose(search);
         return names;

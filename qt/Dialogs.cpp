@@ -19,11 +19,6 @@
 namespace pocherkon::Dialogs {
 namespace {
 
-Runner &CurrentRunner() {
-    static Runner runner;
-    return runner;
-}
-
 // Qt sizes a box by its text; a short text under a long caption would
 // leave the window manager to cut the caption. A row as wide as the
 // caption's title bar keeps the box at least that wide.
@@ -84,16 +79,12 @@ int TitleBarWidth(const QString &caption) {
 }
 
 int Run(QDialog &dialog) {
-    if (const Runner &runner = CurrentRunner())
+    if (const Runner &runner = Hook<Runner>::Installed())
         return runner(dialog);
     return dialog.exec();
 }
 
-Runner SetRunner(Runner runner) {
-    Runner previous = std::move(CurrentRunner());
-    CurrentRunner() = std::move(runner);
-    return previous;
-}
+Runner SetRunner(Runner runner) { return Hook<Runner>::Install(std::move(runner)); }
 
 void ShowInformation(QWidget *parent, const QString &caption, const QString &text) {
     RunBox(parent, QMessageBox::NoIcon, caption, text, QMessageBox::Ok);

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+#include "hook.h"
+
 #include <functional>
 
 class QDialog;
@@ -26,16 +28,7 @@ Runner SetRunner(Runner runner);
 
 // Installs a runner for the lifetime of the object, then puts back the
 // previous one.
-class ScopedRunner {
-public:
-    explicit ScopedRunner(Runner runner) : previous_(SetRunner(std::move(runner))) {}
-    ~ScopedRunner() { SetRunner(std::move(previous_)); }
-    ScopedRunner(const ScopedRunner &) = delete;
-    ScopedRunner &operator=(const ScopedRunner &) = delete;
-
-private:
-    Runner previous_;
-};
+using ScopedRunner = Hook<Runner>::Scoped;
 
 // The font window managers typically draw captions in: the platform's
 // title-bar font, bold, at least kTitleBarPointSize points.

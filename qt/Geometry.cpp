@@ -1,6 +1,8 @@
 #include "Geometry.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -62,6 +64,15 @@ private:
 };
 
 } // namespace
+
+std::vector<Monitor> Monitors() {
+    if (const MonitorSource &source = Hook<MonitorSource>::Installed())
+        return source();
+    std::vector<Monitor> monitors;
+    for (const QScreen *screen : QGuiApplication::screens())
+        monitors.push_back({FromQRect(screen->geometry()), FromQRect(screen->availableGeometry())});
+    return monitors;
+}
 
 QMargins FrameMargins(const QWidget &window) {
     // Asked of the native window each time: the widget's own idea of its

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "hook.h"
 #include "layout.h"
+#include "placement.h"
 
 #include <QMargins>
 #include <QPoint>
@@ -8,6 +10,7 @@
 #include <QSize>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -22,6 +25,13 @@ inline Rect FromQRect(const QRect &rect) {
 }
 inline Point FromQPoint(const QPoint &point) { return {point.x(), point.y()}; }
 inline Size FromQSize(const QSize &size) { return {size.width(), size.height()}; }
+
+// The screens windows are placed on, each with its free area (without
+// panels), from the window system; a test installs an arrangement of its
+// own through the hook.
+using MonitorSource = std::function<std::vector<Monitor>()>;
+std::vector<Monitor> Monitors();
+using ScopedMonitors = Hook<MonitorSource>::Scoped;
 
 // The frame a window manager has put round a window (title bar and
 // borders); none while it is not known, before the window is first framed.

@@ -10,6 +10,7 @@
 #include "Unit2.h"
 #include "captions.h"
 #include "config.h"
+#include "hook.h"
 #include "layout.h"
 #include "model.h"
 #include "placement.h"
@@ -26,7 +27,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QWindow>
 
@@ -72,17 +72,10 @@ QCheckBox *TForm1::*MarkMemberOf(std::string_view name) {
     return nullptr;
 }
 
-ExitProcessFunction &ExitProcess() {
-    static ExitProcessFunction function;
-    return function;
-}
-
 } // namespace
 
 ExitProcessFunction SetExitProcess(ExitProcessFunction function) {
-    ExitProcessFunction previous = std::move(ExitProcess());
-    ExitProcess() = std::move(function);
-    return previous;
+    return Hook<ExitProcessFunction>::Install(std::move(function));
 }
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent) {
@@ -253,13 +246,7 @@ void TForm1::setVisible(bool visible) {
 // Centred on the whole desktop (all screens together), and kept inside the
 // free part (without panels) of the screen it lands on.
 QPoint TForm1::FirstPlace(const QMargins &frame) const {
-    const Rect desktop = FromQRect(screen()->virtualGeometry());
-    const Size outer = FromQSize(size().grownBy(frame));
-    const Point centred = CentreOnDesktop(desktop, outer);
-    QScreen *under = QGuiApplication::screenAt(QPoint(desktop.left + centred.x + outer.width / 2,
-                                                      desktop.top + centred.y + outer.height / 2));
-    const Rect area = FromQRect((under ? under : screen())->availableGeometry());
-    return ToQPoint(PlaceMainWindow(desktop, area, outer));
+    return ToQPoint(PlaceMainWindow(Monitors(), FromQSize(size().grownBy(frame))));
 }
 
 void TForm1::N2Click() { Apply(DefaultSelection()); }
@@ -271,7 +258,7 @@ void TForm1::N4Click() { Guidance::ShowSource(this); }
 void TForm1::N5Click() { Guidance::ShowWalkthrough(this); }
 
 void TForm1::N6Click() {
-    if (const ExitProcessFunction &function = ExitProcess()) {
+    if (const ExitProcessFunction &function = Hook<ExitProcessFunction>::Installed()) {
         function(0);
         return;
     }

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "Main.h"
+#include "ReportText.h"
 #include "Text.h"
 #include "captions.h"
 #include "layout.h"
@@ -21,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QWindow>
 
@@ -164,6 +164,7 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     move(ToQPoint(kForm2FirstPosition));
 
     Memo1 = new QPlainTextEdit(this);
+    UseReportTextAccessible(*Memo1);
     Memo1->setGeometry(ToQRect(kMemo1Place.rect));
     Memo1->setReadOnly(true);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -280,15 +281,11 @@ void TForm2::hideEvent(QHideEvent *event) {
 // area (without panels) it moves left and up just enough, its title bar
 // and buttons first on a screen too small for all of it.
 QPoint TForm2::OnMainWindowScreen(QPoint wanted, const QMargins &frame) const {
-    if (!Form1 || !Form1->screen())
+    if (!Form1)
         return wanted;
-    QScreen *target = Form1->screen();
-    QScreen *current = QGuiApplication::screenAt(wanted);
-    if (!current)
-        current = target;
-    return ToQPoint(MoveToMonitor(FromQRect(current->geometry()), FromQRect(target->geometry()),
-                                  FromQRect(target->availableGeometry()), FromQPoint(wanted),
-                                  FromQSize(size().grownBy(frame))));
+    return ToQPoint(PlaceOnMainWindowsMonitor(Monitors(), FromQRect(Form1->frameGeometry()),
+                                              FromQPoint(wanted),
+                                              FromQSize(size().grownBy(frame))));
 }
 
 } // namespace pocherkon

@@ -1,14 +1,10 @@
 #include "Accessibility.h"
 
 #include "Application.h"
+#include "hook.h"
 
 namespace pocherkon::Accessibility {
 namespace {
-
-Annotator &CurrentAnnotator() {
-    static Annotator annotator;
-    return annotator;
-}
 
 // Spelled out here: the import libraries do not carry them on every
 // tool chain.
@@ -52,9 +48,7 @@ IAccPropServices *PropertyServices() {
 } // namespace
 
 Annotator SetAnnotator(Annotator annotator) {
-    Annotator previous = std::move(CurrentAnnotator());
-    CurrentAnnotator() = std::move(annotator);
-    return previous;
+    return Hook<Annotator>::Install(std::move(annotator));
 }
 
 bool AnnotateForSystem(const Annotation &annotation) {
@@ -76,7 +70,7 @@ bool AnnotateForSystem(const Annotation &annotation) {
 }
 
 bool Annotate(const Annotation &annotation) {
-    if (const Annotator &annotator = CurrentAnnotator())
+    if (const Annotator &annotator = Hook<Annotator>::Installed())
         return annotator(annotation);
     return AnnotateForSystem(annotation);
 }

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Boundary.h"
+#include "Clipboard.h"
 #include "Gdi.h"
 #include "Geometry.h"
 #include "Text.h"
@@ -14,11 +15,6 @@
 
 namespace pocherkon::Dialogs {
 namespace {
-
-Runner &CurrentRunner() {
-    static Runner runner;
-    return runner;
-}
 
 // The message box is a dialog made here rather than MessageBoxW: the
 // system's box is only as wide as its text and button, so a short text
@@ -121,22 +117,7 @@ std::wstring CopiedBox(HWND dialog) {
            WindowText(GetDlgItem(dialog, IDOK)) + L"   \r\n" + rule;
 }
 
-void CopyBox(HWND dialog) {
-    const std::wstring text = CopiedBox(dialog);
-    if (!OpenClipboard(dialog))
-        return;
-    EmptyClipboard();
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        auto *copy = static_cast<wchar_t *>(GlobalLock(memory));
-        if (copy)
-            std::copy_n(text.c_str(), text.size() + 1, copy);
-        GlobalUnlock(memory);
-        if (!copy || !SetClipboardData(CF_UNICODETEXT, memory))
-            GlobalFree(memory);
-    }
-    CloseClipboard();
-}
+void CopyBox(HWND dialog) { SetClipboardText(dialog, CopiedBox(dialog)); }
 
 // The OK button has the focus throughout, so it hears Ctrl+C (and
 // Ctrl+Insert) for the box.
@@ -247,16 +228,12 @@ INT_PTR RunPrintDialog(PRINTDLGW &settings) {
 } // namespace
 
 INT_PTR Run(Request &request) {
-    if (const Runner &runner = CurrentRunner())
+    if (const Runner &runner = Hook<Runner>::Installed())
         return runner(request);
     return request.show ? request.show() : 0;
 }
 
-Runner SetRunner(Runner runner) {
-    Runner previous = std::move(CurrentRunner());
-    CurrentRunner() = std::move(runner);
-    return previous;
-}
+Runner SetRunner(Runner runner) { return Hook<Runner>::Install(std::move(runner)); }
 
 INT_PTR ShowMessageBox(HWND owner, std::wstring_view caption, std::wstring_view text, UINT icon) {
     // An empty dialog template: the controls are made and placed in pixels

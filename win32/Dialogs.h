@@ -4,6 +4,8 @@
 
 #include <commdlg.h>
 
+#include "hook.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -54,16 +56,7 @@ Runner SetRunner(Runner runner);
 
 // Installs a runner for the lifetime of the object, then puts back the
 // previous one.
-class ScopedRunner {
-public:
-    explicit ScopedRunner(Runner runner) : previous_(SetRunner(std::move(runner))) {}
-    ~ScopedRunner() { SetRunner(std::move(previous_)); }
-    ScopedRunner(const ScopedRunner &) = delete;
-    ScopedRunner &operator=(const ScopedRunner &) = delete;
-
-private:
-    Runner previous_;
-};
+using ScopedRunner = Hook<Runner>::Scoped;
 
 // A fixed information box: caption, text, a single OK button, no icon.
 void ShowInformation(HWND owner, std::wstring_view caption, std::wstring_view text);

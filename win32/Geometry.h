@@ -1,8 +1,13 @@
 #pragma once
 
+#include "hook.h"
 #include "layout.h"
+#include "placement.h"
 
 #include <windows.h>
+
+#include <functional>
+#include <vector>
 
 namespace pocherkon {
 
@@ -29,6 +34,21 @@ inline RECT ScaledRect(const Rect &rect, UINT dpi) {
 
 inline Size ScaledSize(Size size, UINT dpi) {
     return {Scale(size.width, dpi), Scale(size.height, dpi)};
+}
+
+// The monitors windows are placed on, each with its work area, in the
+// system's pixels; a test installs an arrangement of its own through the
+// hook.
+using MonitorSource = std::function<std::vector<Monitor>()>;
+std::vector<Monitor> Monitors();
+using ScopedMonitors = Hook<MonitorSource>::Scoped;
+
+// Sets a control's font and puts it at `rect` (its parent's client pixels),
+// without repainting it yet.
+inline void PlaceControl(HWND control, const RECT &rect, HFONT font) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SetWindowPos(control, nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A window's place relative to its parent's client area (or on the screen

@@ -8,6 +8,7 @@
 #include "Text.h"
 #include "Unit2.h"
 #include "captions.h"
+#include "hook.h"
 #include "layout.h"
 #include "model.h"
 #include "placement.h"
@@ -67,17 +68,10 @@ HWND TForm1::*MarkMemberOf(std::string_view name) {
     return nullptr;
 }
 
-ExitProcessFunction &ExitFunction() {
-    static ExitProcessFunction function;
-    return function;
-}
-
 } // namespace
 
 ExitProcessFunction SetExitProcess(ExitProcessFunction function) {
-    ExitProcessFunction previous = std::move(ExitFunction());
-    ExitFunction() = std::move(function);
-    return previous;
+    return Hook<ExitProcessFunction>::Install(std::move(function));
 }
 
 SIZE TForm1::OuterSize(UINT dpi) {
@@ -170,16 +164,11 @@ void TForm1::PlaceControls(UINT dpi, HFONT font) {
             (this->*GroupMemberOf(place.name))->SetBounds(rect, font, dpi);
             continue;
         }
-        SendMessageW(GroupBox1, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        SetWindowPos(GroupBox1, nullptr, rect.left, rect.top, rect.right - rect.left,
-                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceControl(GroupBox1, rect, font);
         for (const ControlPlace &markPlace : MarksLayout()) {
-            HWND box = this->*MarkMemberOf(markPlace.name);
-            const RECT mark = ScaledRect(markPlace.rect, dpi);
-            SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-            SetWindowPos(box, nullptr, rect.left + mark.left, rect.top + mark.top,
-                         mark.right - mark.left, mark.bottom - mark.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+            RECT mark = ScaledRect(markPlace.rect, dpi);
+            OffsetRect(&mark, rect.left, rect.top);
+            PlaceControl(this->*MarkMemberOf(markPlace.name), mark, font);
         }
     }
 }
@@ -227,15 +216,7 @@ void TForm1::Show() {
     if (!placed_) {
         placed_ = true;
         const SIZE outer = OuterSize(dpi_);
-        const Size size{outer.cx, outer.cy};
-        const Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                           GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                           GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-        Point place = CentreOnDesktop(desktop, size);
-        const RECT wanted{place.x, place.y, place.x + size.width, place.y + size.height};
-        MONITORINFO monitor{sizeof monitor, {}, {}, 0};
-        if (GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor))
-            place = KeepInside(FromRECT(monitor.rcWork), place, size);
+        const Point place = PlaceMainWindow(Monitors(), {outer.cx, outer.cy});
         SetWindowPos(Handle, nullptr, place.x, place.y, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -411,7 +392,7 @@ void TForm1::N4Click() { Guidance::ShowSource(Handle); }
 void TForm1::N5Click() { Guidance::ShowWalkthrough(Handle); }
 
 void TForm1::N6Click() {
-    if (const ExitProcessFunction &function = ExitFunction()) {
+    if (const ExitProcessFunction &function = Hook<ExitProcessFunction>::Installed()) {
         function(0);
         return;
     }

@@ -120,17 +120,15 @@ void TRadioGroup::UpdateTabStops() {
 RECT TRadioGroup::Contents() const { return GroupBoxContents(Handle); }
 
 void TRadioGroup::SetBounds(const RECT &rect, HFONT font, UINT dpi) {
-    SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    SetWindowPos(Handle, nullptr, rect.left, rect.top, rect.right - rect.left,
-                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceControl(Handle, rect, font);
     const RECT inside = Contents();
     const int left = inside.left + Scale(kLeftMargin, dpi);
     const Rect column{left, inside.top, inside.right - left, inside.bottom - inside.top};
     const std::vector<Rect> rows = ArrangeOptions(column, Count());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        SendMessageW(Buttons[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        SetWindowPos(Buttons[i], nullptr, rect.left + rows[i].left, rect.top + rows[i].top,
-                     rows[i].width, rows[i].height, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT row = ToRECT(rows[i]);
+        OffsetRect(&row, rect.left, rect.top);
+        PlaceControl(Buttons[i], row, font);
     }
     InvalidateRect(GetParent(Handle), &rect, TRUE);
 }

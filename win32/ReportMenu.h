@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clipboard.h"
 #include "ReportPrint.h"
 
 #include <windows.h>
@@ -49,8 +50,5 @@ private:
 
     TForm2 &form_;
 };
-
-// Puts `text` on the clipboard as CF_UNICODETEXT. True on success.
-bool SetClipboardText(HWND owner, const std::wstring &text);
 
 } // namespace pocherkon

@@ -51,19 +51,11 @@ bool ScalableWithCyrillic(HDC dc, const std::wstring &face) {
 
 int Round(double value) { return static_cast<int>(std::lround(value)); }
 
-std::wstring SystemErrorText(DWORD error) {
-    wchar_t *buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
-    LocalFree(buffer);
-    // Without its line break and full stop: the error box ends the text.
-    while (!text.empty() && (text.back() <= L' ' || text.back() == L'.'))
-        text.pop_back();
-    if (text.empty())
-        text = std::to_wstring(error);
-    return text;
+// Without its line break and full stop: the error box ends the text. The
+// bare number where the system has no description.
+std::string SystemErrorText(DWORD error) {
+    std::string text = SystemErrorDescription(error);
+    return text.empty() ? std::to_string(error) : text;
 }
 
 // A print job under way: abandoned unless it was ended, so that a page
@@ -260,7 +252,7 @@ std::optional<DWORD> PrintReport(HDC printer, const ReportLines &lines, const Pr
 
 std::string PrintFailureMessage(DWORD error, const std::wstring &printer) {
     const std::string reason =
-        error ? ToUtf8(SystemErrorText(error))
+        error ? SystemErrorText(error)
               : ReplaceAll(std::string(kPrinterRefused), "%1", ToUtf8(printer));
     const std::string message = ReplaceAll(std::string(kPrintFailedMessage), "%1", reason);
     return ReplaceAll(message, "\n", "\r\n");

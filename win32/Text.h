@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system_text.h"
+
 #include <windows.h>
 
 #include <string>
@@ -7,8 +9,9 @@
 
 namespace pocherkon {
 
-// Core texts are UTF-8; the Win32 API takes UTF-16. Converted here, at the
-// edge, and nowhere else.
+// Core texts are UTF-8; the Win32 API takes UTF-16. Converted here and, on
+// the way back, by ToUtf8 (shared with the core), at the edge and nowhere
+// else.
 inline std::wstring ToWide(std::string_view text) {
     if (text.empty())
         return {};
@@ -17,17 +20,6 @@ inline std::wstring ToWide(std::string_view text) {
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     return wide;
-}
-
-inline std::string ToUtf8(std::wstring_view text) {
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                        nullptr, nullptr);
-    return utf8;
 }
 
 // A caption for a button, check box or menu item: '&' would otherwise mark

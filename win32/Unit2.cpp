@@ -200,12 +200,8 @@ void TForm2::ArrangeControls(UINT dpi) {
     SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     const std::pair<HWND, Rect> places[] = {
         {Memo1, kMemo1Place.rect}, {Button1, kButton1Place.rect}, {Button2, kButton2Place.rect}};
-    for (const auto &[control, rect] : places) {
-        const RECT scaled = ScaledRect(rect, dpi);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        SetWindowPos(control, nullptr, scaled.left, scaled.top, scaled.right - scaled.left,
-                     scaled.bottom - scaled.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    for (const auto &[control, rect] : places)
+        PlaceControl(control, ScaledRect(rect, dpi), font);
     InvalidateRect(Handle, nullptr, TRUE);
 }
 
@@ -282,18 +278,11 @@ void TForm2::Place() {
         wanted = {Scale(kForm2FirstPosition.x, dpi_), Scale(kForm2FirstPosition.y, dpi_)};
     shown_ = true;
 
+    // Without an owner the window stays on the monitor it would open on.
     HWND owner = GetWindow(Handle, GW_OWNER);
-    const RECT wantedRect{wanted.x, wanted.y, wanted.x + outer.width, wanted.y + outer.height};
-    HMONITOR current = MonitorFromRect(&wantedRect, MONITOR_DEFAULTTONEAREST);
-    HMONITOR target = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST) : current;
-    MONITORINFO from{sizeof from, {}, {}, 0};
-    MONITORINFO to{sizeof to, {}, {}, 0};
-    if (!GetMonitorInfoW(current, &from) || !GetMonitorInfoW(target, &to))
-        return;
-    const Point place = current == target
-                            ? KeepInside(FromRECT(to.rcWork), wanted, outer)
-                            : MoveToMonitor(FromRECT(from.rcMonitor), FromRECT(to.rcMonitor),
-                                            FromRECT(to.rcWork), wanted, outer);
+    const Rect main =
+        owner ? FromRECT(PlaceOf(owner)) : Rect{wanted.x, wanted.y, outer.width, outer.height};
+    const Point place = PlaceOnMainWindowsMonitor(Monitors(), main, wanted, outer);
     SetWindowPos(Handle, nullptr, place.x, place.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

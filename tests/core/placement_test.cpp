@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace pocherkon {
 namespace {
 
@@ -102,12 +104,90 @@ TEST(Placement, MainWindowCentredAndInsideTheFreeArea) {
                               {137, 122}, {4, 22},    {0, 0}};
     for (std::size_t i = 0; i < std::size(kScreens); ++i) {
         const Screen &screen = kScreens[i];
-        const Point placed = PlaceMainWindow(screen.desktop, screen.area, outer);
-        EXPECT_EQ(placed, expected[i]) << screen.name;
+        const Monitor monitor{screen.desktop, screen.area};
+        EXPECT_EQ(PlaceMainWindow({&monitor, 1}, outer), expected[i]) << screen.name;
     }
     // Centring alone would put it under a top panel; it moves down to the
     // free area's edge.
-    EXPECT_EQ(PlaceMainWindow({0, 0, 1024, 600}, {0, 40, 1024, 560}, outer), (Point{116, 40}));
+    const Monitor panelAtTop{{0, 0, 1024, 600}, {0, 40, 1024, 560}};
+    EXPECT_EQ(PlaceMainWindow({&panelAtTop, 1}, outer), (Point{116, 40}));
+}
+
+// Several monitors: centred on the desktop they make together, the window
+// goes to the monitor whose free area it overlaps most (or, overlapping
+// none, the nearest), whatever order the system lists them in.
+TEST(Placement, MainWindowOnTheMonitorItOverlapsMost) {
+    const Monitor primary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+    const Monitor wideLeft{{-2560, 0, 2560, 1440}, {-2560, 0, 2560, 1440}};
+    const Monitor right{{1920, 0, 1920, 1080}, {1920, 0, 1920, 1080}};
+    const Monitor above{{0, -1080, 1920, 1080}, {0, -1080, 1920, 1080}};
+    const Monitor small{{0, 0, 800, 600}, {0, 0, 800, 600}};
+    const Monitor farRight{{2400, 0, 1600, 1200}, {2400, 0, 1600, 1200}};
+    const Monitor leftPanel{{0, 0, 1024, 768}, {200, 0, 824, 768}};
+    struct Case {
+        const char *name;
+        std::vector<Monitor> monitors;
+        Point expected;
+    };
+    const Case cases[] = {
+        // Centred at 1845: only its left edge lies on the primary monitor,
+        // none of it on the wider one.
+        {"wider monitor left of the primary", {primary, wideLeft}, {1130, 453}},
+        {"the same, listed the other way", {wideLeft, primary}, {1130, 453}},
+        {"equal halves on two monitors: the left one", {right, primary}, {1130, 273}},
+        {"monitor above the primary", {above, primary}, {565, 507}},
+        {"on no monitor: the nearest", {small, farRight}, {2400, 333}},
+        {"panel at the left, wider than the gap", {leftPanel}, {200, 117}},
+        {"no monitor at all: centred", {}, {0, 0}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PlaceMainWindow(c.monitors, kForm1OuterSize), c.expected) << c.name;
+}
+
+TEST(Placement, MonitorOfAWindow) {
+    const Monitor a{{0, 0, 1000, 800}, {0, 0, 1000, 760}};
+    const Monitor b{{1000, 0, 1000, 800}, {1000, 0, 1000, 800}};
+    const Monitor both[] = {a, b};
+    struct Case {
+        Rect window;
+        const Monitor *expected;
+    };
+    const Case cases[] = {
+        {{100, 100, 300, 200}, &both[0]},
+        {{900, 100, 300, 200}, &both[1]},   // more of it on the right
+        {{850, 100, 300, 200}, &both[0]},   // equal: the left one
+        {{950, 770, 300, 200}, &both[1]},   // on the left one only under its panel
+        {{-900, -900, 100, 100}, &both[0]}, // off every monitor: nearest
+        {{2500, 300, 100, 100}, &both[1]},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MonitorOf(both, c.window), c.expected) << c.window.left << "," << c.window.top;
+    EXPECT_EQ(MonitorOf({}, {0, 0, 10, 10}), nullptr);
+    EXPECT_EQ(DesktopOf(both), (Rect{0, 0, 2000, 800}));
+}
+
+// The report window follows the main window's monitor.
+TEST(Placement, ReportWindowFollowsTheMainWindowsMonitor) {
+    const Size report{590, 503};
+    const Monitor primary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+    const Monitor wideLeft{{-2560, 0, 2560, 1440}, {-2560, 0, 2560, 1440}};
+    const Monitor laptop{{1920, 0, 1366, 768}, {1920, 0, 1366, 740}};
+    const Monitor monitors[] = {primary, wideLeft, laptop};
+    struct Case {
+        const char *name;
+        Rect mainWindow;
+        Point wanted;
+        Point expected;
+    };
+    const Case cases[] = {
+        {"both on the primary", {565, 273, 790, 533}, {473, 352}, {473, 352}},
+        {"main window on the wider one", {-1500, 200, 790, 533}, {473, 352}, {-2087, 352}},
+        {"left on the laptop, main on the primary", {565, 273, 790, 533}, {2100, 300}, {180, 300}},
+        {"brought to the laptop, moved up to fit", {2000, 100, 790, 533}, {473, 500}, {2393, 237}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PlaceOnMainWindowsMonitor(monitors, c.mainWindow, c.wanted, report), c.expected)
+            << c.name;
 }
 
 // The report window opens at its first place whenever it fits on the main

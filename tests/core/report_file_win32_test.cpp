@@ -3,6 +3,7 @@
 #include "report.h"
 #include "report_file.h"
 #include "report_file_save.h"
+#include "system_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,34 @@ std::string Shown(const std::wstring &wide) {
         }
     }
     return out;
+}
+
+// What messages show of a wide text: the system's conversion, with a lone
+// surrogate as U+FFFD, byte for byte as worked out above.
+TEST(SystemText, WideTextInUtf8) {
+    const std::wstring texts[] = {
+        L"",
+        L"\u0414\u0438\u0430\u0433\u043d\u043e\u0437.txt",
+        std::wstring(L"a") + wchar_t(0xD800) + L"b",
+        std::wstring(1, wchar_t(0xDC00)) + L"x",
+        std::wstring(L"z") + wchar_t(0xDBFF),
+        std::wstring(L"pair ") + wchar_t(0xD83D) + wchar_t(0xDE00),
+        std::wstring(L"low before high ") + wchar_t(0xDE00) + wchar_t(0xD83D),
+    };
+    for (const std::wstring &text : texts)
+        EXPECT_EQ(ToUtf8(text), Shown(text)) << Shown(text);
+}
+
+// The system's description as an error box shows it: no trailing line
+// break, space or full stop; nothing for a code the system has no text for.
+TEST(SystemText, ErrorDescriptionTrimmed) {
+    for (const DWORD error : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_DISK_FULL}) {
+        const std::string text = SystemErrorDescription(error);
+        ASSERT_FALSE(text.empty()) << error;
+        EXPECT_GT(static_cast<unsigned char>(text.back()), ' ') << text;
+        EXPECT_NE(text.back(), '.') << text;
+    }
+    EXPECT_EQ(SystemErrorDescription(0x2FFFFFFF), "");
 }
 
 std::set<std::wstring> WideListing(const fs::path &folder) {

@@ -14,6 +14,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace pocherkon;
 using pocherkon::test::Forms;
@@ -100,6 +104,62 @@ private slots:
         QCOMPARE(Name(report.Button1), QStringLiteral("Закрыть"));
         QCOMPARE(Name(report.Button2), QStringLiteral("Сохранить"));
         QCOMPARE(Role(report.Button1), QAccessible::Button);
+    }
+
+    // A screen reader hands back positions it learnt from the last report,
+    // the end of a longer one among them: on a shorter report they are left
+    // alone, without a word from Qt, while those in the text still work.
+    void positionsFromALongerReportAreLeftAlone() {
+        Forms forms;
+        TForm1 &form = *forms.form1;
+        TForm2 &report = *forms.form2;
+        Dialogs::ScopedRunner runner([](QDialog &) { return int(QDialog::Accepted); });
+        TSelection longer = DefaultSelection();
+        for (const MarkModel &mark : Marks())
+            longer.*mark.field = true;
+        form.Apply(longer);
+        form.N7->trigger();
+        QAccessibleTextInterface *text =
+            QAccessible::queryAccessibleInterface(report.Memo1)->textInterface();
+        QVERIFY(text);
+        const int end = text->characterCount();
+        text->setCursorPosition(end);
+        QCOMPARE(report.Memo1->textCursor().position(), end);
+
+        form.Apply(DefaultSelection());
+        form.N7->trigger();
+        const int shorter = text->characterCount();
+        QVERIFY(shorter < end);
+        QCOMPARE(report.Memo1->textCursor().position(), 0);
+
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("out of range")));
+        int start = 0;
+        int stop = 0;
+        for (const int stale : {end, shorter + 1, -1}) {
+            text->setCursorPosition(stale);
+            text->setSelection(0, 0, stale);
+            text->addSelection(stale, 0);
+            QCOMPARE(report.Memo1->textCursor().position(), 0);
+            QVERIFY(!report.Memo1->textCursor().hasSelection());
+            // Read as the text's end or not at all; either way without a
+            // cursor set beyond the text.
+            text->textAtOffset(stale, QAccessible::LineBoundary, &start, &stop);
+            text->textBeforeOffset(stale, QAccessible::WordBoundary, &start, &stop);
+            text->textAfterOffset(stale, QAccessible::WordBoundary, &start, &stop);
+            text->attributes(stale, &start, &stop);
+            QCOMPARE(text->characterRect(stale), QRect());
+            QCOMPARE(text->text(0, stale), stale < 0 ? QString() : report.Memo1->toPlainText());
+        }
+
+        // Within the text: the caret, a selection and the line at an offset.
+        const QString firstLine = report.Memo1->document()->firstBlock().text();
+        text->setCursorPosition(shorter);
+        QCOMPARE(report.Memo1->textCursor().position(), shorter);
+        text->setSelection(0, 0, 3);
+        QCOMPARE(report.Memo1->textCursor().selectedText(), firstLine.left(3));
+        QCOMPARE(text->textAtOffset(1, QAccessible::LineBoundary, &start, &stop).trimmed(),
+                 firstLine.trimmed());
+        QCOMPARE(start, 0);
     }
 };
 

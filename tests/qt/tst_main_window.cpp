@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 
 #include "Contrast.h"
+#include "Geometry.h"
 #include "LocaleNames.h"
 #include "RadioGroup.h"
 #include "Style.h"
@@ -32,6 +33,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QWindow>
+
+#include <algorithm>
+#include <vector>
 
 using namespace pocherkon;
 using pocherkon::test::DialogScript;
@@ -230,6 +234,7 @@ int ShowAndClose(QDialog &dialog) {
 
 Q_DECLARE_METATYPE(Qt::Key)
 Q_DECLARE_METATYPE(QList<Qt::Key>)
+Q_DECLARE_METATYPE(pocherkon::Monitor)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -242,6 +247,8 @@ private slots:
     void menuStructure();
     void fixedSizeAndLayout();
     void centredOnceOnTheDesktop();
+    void onTheMonitorItOverlapsMost_data();
+    void onTheMonitorItOverlapsMost();
     void tabOrderAndFirstFocus();
     void noClippedText_data();
     void noClippedText();
@@ -448,6 +455,45 @@ void MainWindowTest::centredOnceOnTheDesktop() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.pos(), QPoint(3, 4));
+}
+
+// Several monitors, faked through the screens' seam: the window takes the
+// monitor the shared rule gives, not the one under some point of its own.
+void MainWindowTest::onTheMonitorItOverlapsMost_data() {
+    QTest::addColumn<std::vector<Monitor>>("monitors");
+    QTest::addColumn<int>("expected"); // the monitor whose free area holds it
+    const Monitor primary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+    const Monitor wideLeft{{-2560, 0, 2560, 1440}, {-2560, 0, 2560, 1440}};
+    const Monitor small{{0, 0, 800, 600}, {0, 0, 800, 600}};
+    const Monitor farRight{{2400, 0, 1600, 1200}, {2400, 0, 1600, 1200}};
+    // Centred on the desktop, the window's middle lies left of the primary
+    // monitor while most of what it overlaps of a monitor is the primary's.
+    QTest::newRow("wider monitor left of the primary")
+        << std::vector<Monitor>{primary, wideLeft} << 0;
+    QTest::newRow("the same, listed the other way") << std::vector<Monitor>{wideLeft, primary} << 1;
+    QTest::newRow("on no monitor: the nearest") << std::vector<Monitor>{small, farRight} << 1;
+}
+
+void MainWindowTest::onTheMonitorItOverlapsMost() {
+    QFETCH(std::vector<Monitor>, monitors);
+    QFETCH(int, expected);
+    const ScopedMonitors fake([monitors] { return monitors; });
+    Forms forms;
+    TForm1 &form = *forms.form1;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect frame = form.frameGeometry();
+    const QRect area = ToQRect(monitors[std::size_t(expected)].area);
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())));
+    // As near the desktop's centre as that area allows: against its left or
+    // right edge, whichever side the centre lies on.
+    const QRect desktop = ToQRect(DesktopOf(monitors));
+    const int centredLeft = (desktop.width() - frame.width()) / 2;
+    QCOMPARE(frame.left(), std::clamp(centredLeft, area.left(), area.right() + 1 - frame.width()));
 }
 
 void MainWindowTest::tabOrderAndFirstFocus() {

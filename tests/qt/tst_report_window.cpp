@@ -3,6 +3,8 @@
 
 #include "UiTestSupport.h"
 
+#include "Geometry.h"
+
 #include "captions.h"
 #include "report.h"
 #include "report_file.h"
@@ -113,6 +115,7 @@ private slots:
     void danglingLinkAsksTheCreateQuestion();
     void failedSaveShowsTheErrorBox();
     void modalDisplayKeysAndFocus();
+    void followsTheMainWindowsMonitor();
 
 private:
     std::unique_ptr<Forms> forms_;
@@ -531,6 +534,30 @@ void ReportWindowTest::modalDisplayKeysAndFocus() {
     QCOMPARE(first.focus, form.Memo1);
     QCOMPARE(second.focus, form.Button2);
     QCOMPARE(form.pos(), QPoint(100, 120));
+}
+
+// Two monitors side by side, faked through the screens' seam: with the main
+// window moved to the left one, the report opens there, at its first place's
+// offset from that monitor's corner.
+void ReportWindowTest::followsTheMainWindowsMonitor() {
+    const std::vector<Monitor> monitors{{{0, 0, 1280, 1024}, {0, 0, 1280, 994}},
+                                        {{-1280, 0, 1280, 1024}, {-1280, 0, 1280, 1024}}};
+    const ScopedMonitors fake([monitors] { return monitors; });
+    TForm1 &main = *Form1;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.move(-1000, 100);
+    QCOMPARE(main.frameGeometry().left(), -1000);
+
+    QPoint seen;
+    Dialogs::ScopedRunner runner([&seen](QDialog &dialog) {
+        dialog.show();
+        seen = dialog.frameGeometry().topLeft();
+        dialog.hide();
+        return int(QDialog::Accepted);
+    });
+    main.N7->trigger();
+    QCOMPARE(seen, QPoint(-1280 + 473, 352));
 }
 
 POCHERKON_UI_TEST_MAIN(ReportWindowTest)

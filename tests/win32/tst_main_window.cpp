@@ -13,6 +13,8 @@
 #include "questionnaire_texts.h"
 #include "report.h"
 
+#include <vector>
+
 using namespace pocherkon;
 using pocherkon::test::DialogScript;
 using pocherkon::test::Forms;
@@ -428,6 +430,38 @@ TEST(MainWindow, CentredOnceOnTheDesktop) {
     GetWindowRect(form.Handle, &window);
     EXPECT_EQ(window.left, 3);
     EXPECT_EQ(window.top, 4);
+}
+
+// Several monitors, faked through the monitors' seam: the window goes where
+// the rule shared with the other front-end puts it. The arrangements keep it
+// on the test's real screen, where the window system leaves it be.
+TEST(MainWindow, OnTheMonitorItOverlapsMost) {
+    const Monitor primary{{0, 0, 1280, 1024}, {0, 0, 1280, 994}};
+    const Monitor wideLeft{{-1920, 0, 1920, 1200}, {-1920, 0, 1920, 1200}};
+    const Monitor above{{0, -1024, 1280, 1024}, {0, -1024, 1280, 1024}};
+    struct Case {
+        const char *name;
+        std::vector<Monitor> monitors;
+        Point expected;
+    };
+    const Case cases[] = {
+        // Centred at 1205: its middle lies off the primary monitor, most of
+        // what it overlaps is the primary's.
+        {"wider monitor left of the primary", {primary, wideLeft}, {490, 333}},
+        {"the same, listed the other way", {wideLeft, primary}, {490, 333}},
+        {"monitor above the primary: above the panel", {above, primary}, {245, 461}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedMonitors fake([&c] { return c.monitors; });
+        Forms forms;
+        TForm1 &form = *forms.form1;
+        ShowAndSettle(form);
+        RECT window{};
+        GetWindowRect(form.Handle, &window);
+        ASSERT_EQ(window.right - window.left, 790);
+        EXPECT_EQ((Point{window.left, window.top}), c.expected);
+    }
 }
 
 TEST(MainWindow, TabOrderAndFirstFocus) {
