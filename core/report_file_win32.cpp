@@ -101,8 +101,7 @@ std::string ProcessIdSpace() {
                        RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, installation,
                        &size) != ERROR_SUCCESS)
         return {};
-    return "windows " + ShownText(std::wstring_view(computer, length)) + " " +
-           ShownText(installation);
+    return "windows " + ToUtf8(std::wstring_view(computer, length)) + " " + ToUtf8(installation);
 }
 
 TemporaryOwner ThisProcess() { return {MachineDigest(ProcessIdSpace()), ::GetCurrentProcessId()}; }
