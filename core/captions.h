@@ -41,6 +41,10 @@ inline constexpr std::string_view kQuoteInNameWarning =
 inline constexpr std::string_view kUnreadableNameWarning =
     "Имя файла «%1» не удалось разобрать.\nВведите другое имя.";
 
+// The one button of an information box, where the platform has no label
+// of its own for it.
+inline constexpr std::string_view kMessageBoxOk = "OK";
+
 // The report text's context menu in the report window.
 inline constexpr std::string_view kMenuCopy = "Копировать";
 inline constexpr std::string_view kMenuSelectAll = "Выделить всё";

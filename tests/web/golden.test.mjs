@@ -1,0 +1,84 @@
+// The saved report equals the golden file, byte for byte, for answers given
+// by clicking the form and a fixed clock: through the browser's save dialog,
+// through a download where there is none, and as the window shows it.
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { decodeReport, goldenBytes, goldenDir, goldens, launch, newPage, openSite, prepare, serve, until } from './harness.mjs';
+
+const server = await serve();
+const { browser, close } = await launch();
+const downloads = mkdtempSync(join(tmpdir(), 'pocherkon-downloads-'));
+
+async function answer(page, answers) {
+    if (!answers) return;
+    for (const [name, value] of Object.entries(answers)) {
+        if (typeof value === 'number') await page.click(`#${name} input[value="${value}"]`);
+        else if ((await page.$eval(`#${name}`, (box) => box.checked)) !== value) await page.click(`#${name}`);
+    }
+}
+
+async function diagnose(page) {
+    await page.click('#N7');
+    await until(() => page.$eval('#Form2', (d) => d.open), 'the report window');
+    return page.$eval('#Memo1', (memo) => memo.value.split('\n'));
+}
+
+try {
+    for (const golden of goldens) {
+        const expected = goldenBytes(join(goldenDir, golden.file));
+        const page = await newPage(browser);
+        await prepare(page, { clock: golden.clock });
+        await openSite(page, server.origin);
+        // Changed first, so that "Очистить" is shown to bring the defaults back.
+        if (!golden.answers) {
+            await page.click('#RG3 input[value="4"]');
+            await page.click('#B2');
+            await page.click('#N2');
+        }
+        await answer(page, golden.answers);
+        assert.deepEqual(await diagnose(page), decodeReport(expected), `${golden.file}: the report window`);
+
+        await page.click('#Button2');
+        await until(() => page.evaluate(() => window.saved.length === 1), 'the save');
+        const saved = Buffer.from(await page.evaluate(() => window.saved[0]));
+        assert.ok(saved.equals(expected), `${golden.file}: the saved bytes`);
+        const [call] = await page.evaluate(() => window.pickerCalls);
+        assert.equal(call.suggestedName, 'Диагноз.txt');
+        assert.deepEqual(call.types[0].accept, { 'text/plain': ['.txt'] });
+
+        // Saved again: the dialog starts from the file chosen before.
+        await page.keyboard.down('Control');
+        await page.keyboard.press('s');
+        await page.keyboard.up('Control');
+        await until(() => page.evaluate(() => window.saved.length === 2), 'the second save');
+        assert.ok(Buffer.from(await page.evaluate(() => window.saved[1])).equals(expected));
+        assert.equal((await page.evaluate(() => window.pickerCalls))[1].startIn, true);
+        await page.close();
+        console.log(`ok ${golden.file}`);
+    }
+
+    // A second diagnosis replaces the report rather than adding to it; a
+    // browser without a save dialog downloads the same bytes.
+    const golden = goldens[1];
+    const expected = goldenBytes(join(goldenDir, golden.file));
+    const page = await newPage(browser);
+    await prepare(page, { clock: golden.clock, picker: false });
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await openSite(page, server.origin);
+    await answer(page, golden.answers);
+    await diagnose(page);
+    await page.click('#Button1');
+    assert.deepEqual(await diagnose(page), decodeReport(expected), 'the second report');
+    await page.click('#Button2');
+    const file = join(downloads, 'Диагноз.txt');
+    await until(() => readdirSync(downloads).includes('Диагноз.txt') && readFileSync(file).length === expected.length, 'the download');
+    assert.ok(readFileSync(file).equals(expected), 'the downloaded bytes');
+    console.log('ok download');
+} finally {
+    await close();
+    await server.close();
+    rmSync(downloads, { recursive: true, force: true });
+}

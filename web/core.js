@@ -1,0 +1,47 @@
+// The core, compiled to WebAssembly: its tables, the report and the report
+// file's bytes. The page's form is already written from the same tables;
+// the module arrives while the user reads.
+import createCore from './pocherkon.js';
+
+export const core = createCore();
+
+// The locale's date names as the date line wants them, from the browser's
+// default locale: full weekday names (Sunday first), stand-alone full month
+// names and the separator between hours and minutes.
+export function dateNames() {
+    const day = 24 * 60 * 60 * 1000;
+    const sunday = Date.UTC(2023, 0, 1);
+    const weekday = new Intl.DateTimeFormat(undefined, { weekday: 'long', timeZone: 'UTC' });
+    // A month alone is named in its stand-alone form.
+    const month = new Intl.DateTimeFormat(undefined, { month: 'long', timeZone: 'UTC' });
+    const time = new Intl.DateTimeFormat(undefined, {
+        hour: '2-digit',
+        minute: '2-digit',
+        hourCycle: 'h23',
+        timeZone: 'UTC',
+    });
+    const parts = time.formatToParts(sunday + 14 * 60 * 60 * 1000 + 7 * 60 * 1000);
+    const hour = parts.findIndex((p) => p.type === 'hour');
+    let timeSeparator = null;
+    if (hour >= 0 && parts[hour + 1]?.type === 'minute') timeSeparator = '';
+    else if (hour >= 0 && parts[hour + 1]?.type === 'literal' && parts[hour + 2]?.type === 'minute')
+        timeSeparator = parts[hour + 1].value.slice(0, 1);
+    return {
+        weekdays: Array.from({ length: 7 }, (_, i) => weekday.format(sunday + i * day)),
+        months: Array.from({ length: 12 }, (_, i) => month.format(Date.UTC(2023, i, 15))),
+        timeSeparator,
+    };
+}
+
+// One reading of the local clock.
+export function now() {
+    const d = new Date();
+    return {
+        year: d.getFullYear(),
+        month: d.getMonth() + 1,
+        day: d.getDate(),
+        dayOfWeek: d.getDay(),
+        hour: d.getHours(),
+        minute: d.getMinutes(),
+    };
+}
