@@ -5,6 +5,7 @@ import { showMessage, wireMessageBox } from './dialogs.js';
 import { wireMenu } from './menu.js';
 import { showReport, wireReport } from './report.js';
 
+document.documentElement.dataset.started = '1';
 const form = document.getElementById('questionnaire');
 
 // The questionnaire's state as the report wants it: each group's chosen

@@ -46,7 +46,7 @@ const fieldsets = t.layout.map(({ name }) => {
     if (name === t.marksBox) {
         const boxes = t.marks.map(
             (m) =>
-                `<label class="option" id="${m.name}Row"><input type="checkbox" id="${m.name}" name="${m.name}">` +
+                `<label class="option"><input type="checkbox" id="${m.name}" name="${m.name}">` +
                 `<span>${escape(m.caption)}</span></label>`,
         );
         return `<fieldset id="${name}"><legend>${escape(t.marksCaption)}</legend>\n${boxes.join('\n')}\n</fieldset>`;
@@ -80,10 +80,10 @@ const layoutCss = [
         `width:${em(t.client.width)};height:${em(t.client.height)}}`,
     '#questionnaire>fieldset{position:absolute;box-sizing:border-box;display:flex;' +
         'flex-direction:column;justify-content:space-evenly}',
-    `#${t.marksBox} .option{position:absolute}`,
     '.option{min-height:0}',
+    '#questionnaire legend,#questionnaire .option span{font-size:0.86em}',
+    '#Form2{width:62em}',
     ...t.layout.map((p) => rule(p.name, p)),
-    ...t.marksLayout.map((p) => rule(p.name + 'Row', p)),
     '}',
     '@page{margin:15mm;',
     `@bottom-left{content:${cssString(c.PrintFooter)}}`,
@@ -146,6 +146,20 @@ for (const name of ['style.css', 'app.js', 'core.js', 'dialogs.js', 'menu.js', '
     copyFileSync(join(args.sources, name), out(name));
 for (const name of readdirSync(args.module)) copyFileSync(join(args.module, name), out(name));
 
+// For pages opened from a folder: the core with its WebAssembly inside, and
+// the modules joined in their order of use into one classic script (their
+// imports are each other, their exports names in the one scope).
+copyFileSync(args.single, out('local-core.js'));
+const modules = ['core.js', 'dialogs.js', 'menu.js', 'report.js', 'app.js'].map((name) => {
+    const code = src(name)
+        .replace(/^import .* from '\.\/[a-z]+\.js';\n/gm, '')
+        .replace(/^export /gm, '');
+    if (/^\s*(import|export)\b/m.test(code)) throw new Error(`${name}: an import or export left`);
+    return `// ${name}\n${code}`;
+});
+writeFileSync(out('local-app.js'), `'use strict';\n(() => {\n${modules.join('\n')}})();\n`);
+copyFileSync(join(args.sources, 'local.js'), out('local.js'));
+
 // The service worker keeps every file of the site; its cache is named after
 // their contents, so a new build replaces the old copy.
 const files = readdirSync(args.out).sort();
@@ -156,6 +170,6 @@ writeFileSync(
     out('sw.js'),
     src('sw.js')
         .replace('{{VERSION}}', version)
-        .replace('{{FILES}}', JSON.stringify(['./', ...files.filter((f) => f !== 'index.html')])),
+        .replace('{{FILES}}', JSON.stringify(['./', ...files.filter((f) => f !== 'index.html' && !f.startsWith('local-'))])),
 );
 console.log(`${basename(args.out)}: ${files.length + 1} files, version ${version}`);

@@ -47,14 +47,6 @@ async function failed(error) {
 }
 
 function print() {
-    // A block per line, so that a long line wraps under its own indent.
-    $('PrintCopy').replaceChildren(
-        ...shownLines.map((line) => {
-            const block = document.createElement('div');
-            block.textContent = line;
-            return block;
-        }),
-    );
     window.print();
 }
 
@@ -85,6 +77,15 @@ export function showReport(lines) {
     shownLines = lines;
     const memo = $('Memo1');
     memo.value = lines.join('\n');
+    // What the browser prints, whichever way printing is asked for: a block
+    // per line, so that a long line wraps under its own indent.
+    $('PrintCopy').replaceChildren(
+        ...lines.map((line) => {
+            const block = document.createElement('div');
+            block.textContent = line;
+            return block;
+        }),
+    );
     memo.setSelectionRange(0, 0);
     memo.scrollTop = 0;
     memo.scrollLeft = 0;

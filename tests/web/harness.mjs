@@ -4,11 +4,10 @@
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { extname, join, normalize, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
 export const site = process.env.POCHERKON_WEB_SITE;
-if (!site) throw new Error('POCHERKON_WEB_SITE names the built site');
 
 const types = {
     '.html': 'text/html; charset=utf-8',
@@ -22,6 +21,8 @@ const types = {
 // Serves the site as any static host would; `requests` records every path
 // asked for.
 export async function serve(root = site) {
+    if (!root) throw new Error('POCHERKON_WEB_SITE names the built site');
+    root = resolve(root);
     const requests = [];
     const server = createServer((request, response) => {
         const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
