@@ -174,6 +174,9 @@ val Encode(val lines) {
     return val::global("Uint8Array").new_(view);
 }
 
+// The default error report's text for a failure's message.
+std::string ErrorText(const std::string &message) { return DefaultErrorText(message); }
+
 } // namespace
 } // namespace pocherkon
 
@@ -181,4 +184,5 @@ EMSCRIPTEN_BINDINGS(pocherkon) {
     emscripten::function("tables", &pocherkon::Tables);
     emscripten::function("composeReport", &pocherkon::Compose);
     emscripten::function("encodeReport", &pocherkon::Encode);
+    emscripten::function("errorText", &pocherkon::ErrorText);
 }

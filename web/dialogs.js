@@ -10,7 +10,11 @@ export function run(dialog, focus) {
         dialog.addEventListener(
             'close',
             () => {
-                if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
+                // The close event comes a moment after Escape closed the
+                // dialog: by then the browser may have put the focus back
+                // and the user moved on, which is left alone.
+                const lost = document.activeElement === document.body || dialog.contains(document.activeElement);
+                if (lost && opener instanceof HTMLElement && opener.isConnected) opener.focus();
                 resolve(dialog.returnValue);
             },
             { once: true },

@@ -93,6 +93,7 @@ export function wireMenu(commands) {
             else if (event.key === 'End') rove(items[items.length - 1]);
             else if (menu && (event.key === key.open[o] || event.key === 'Enter' || event.key === ' ')) open(item);
             else if (menu && o === 'horizontal' && event.key === 'ArrowUp') open(item, true);
+            else if (menu && event.key === 'Escape' && !menu.hidden) closeSubmenus();
             else if (event.key === 'Escape' && narrow.matches) finish(item);
             else handled = false;
             // Enter and Space on a command item click it, as buttons do.
@@ -122,8 +123,9 @@ export function wireMenu(commands) {
                 if (handled) event.preventDefault();
             });
         }
-        menu.addEventListener('focusout', (event) => {
-            if (!menu.contains(event.relatedTarget) && event.relatedTarget !== item) {
+        // Closed when the focus goes anywhere else, a click outside included.
+        item.parentElement.addEventListener('focusout', (event) => {
+            if (!item.parentElement.contains(event.relatedTarget)) {
                 menu.hidden = true;
                 item.setAttribute('aria-expanded', 'false');
             }

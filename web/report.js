@@ -41,9 +41,11 @@ async function save() {
     link.click();
 }
 
+// The desktop's default error report: the program's name as caption, the
+// browser's message with a full stop where the desktop's would get one.
 async function failed(error) {
-    const { title } = (await core).tables();
-    await showMessage(title, [String(error?.message ?? error)]);
+    const c = await core;
+    await showMessage(c.tables().title, [c.errorText(String(error?.message ?? error))]);
 }
 
 function print() {

@@ -1,6 +1,7 @@
 // The saved report equals the golden file, byte for byte, for answers given
 // by clicking the form and a fixed clock: through the browser's save dialog,
-// through a download where there is none, and as the window shows it.
+// through a download where there is none, and as the window shows it; and
+// what a cancelled or failed save does.
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -77,6 +78,42 @@ try {
     await until(() => readdirSync(downloads).includes('Диагноз.txt') && readFileSync(file).length === expected.length, 'the download');
     assert.ok(readFileSync(file).equals(expected), 'the downloaded bytes');
     console.log('ok download');
+
+    // Cancelling the save dialog does nothing; a failed write shows the
+    // error in a box captioned with the program's name, and the report
+    // window stays open with the focus back on "Сохранить".
+    const failing = await newPage(browser);
+    await prepare(failing);
+    await openSite(failing, server.origin);
+    await diagnose(failing);
+    for (const [how, box] of [
+        ['cancel', null],
+        ['fail', { caption: 'Почеркон', text: 'The disk is full.' }],
+    ]) {
+        await failing.evaluate((how) => {
+            window.showSaveFilePicker = async () => {
+                if (how === 'cancel') throw new DOMException('The user aborted a request.', 'AbortError');
+                return { createWritable: async () => ({ write: async () => { throw new Error('The disk is full'); } }) };
+            };
+        }, how);
+        await failing.focus('#Button2');
+        await failing.keyboard.press('Enter');
+        if (box) {
+            await until(() => failing.$eval('#MessageBox', (d) => d.open), 'the error box');
+            assert.deepEqual(
+                await failing.evaluate(() => ({
+                    caption: document.getElementById('MessageBoxCaption').textContent,
+                    text: document.getElementById('MessageBoxText').textContent,
+                })),
+                box,
+            );
+            await failing.keyboard.press('Enter');
+        }
+        await until(() => failing.evaluate(() => !document.getElementById('MessageBox').open), 'no box');
+        await until(() => failing.evaluate(() => document.activeElement.id === 'Button2'), `${how}: the focus on "Сохранить"`);
+        assert.equal(await failing.$eval('#Form2', (d) => d.open), true, `${how}: the report window stays`);
+    }
+    console.log('ok cancel and failure');
 } finally {
     await close();
     await server.close();

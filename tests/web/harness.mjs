@@ -82,10 +82,10 @@ export async function until(check, what, limit = 60000) {
 
 // A tab whose default locale (Intl's) is Russian: headless Chromium takes
 // navigator.language from --lang but leaves Intl in English.
-export async function newPage(browser, { width = 1280, height = 900 } = {}) {
+export async function newPage(browser, { width = 1280, height = 900, locale = 'ru-RU' } = {}) {
     const page = await browser.newPage();
     const session = await page.createCDPSession();
-    await session.send('Emulation.setLocaleOverride', { locale: 'ru-RU' });
+    await session.send('Emulation.setLocaleOverride', { locale });
     await page.setViewport({ width, height });
     page.on('pageerror', (error) => console.error('page error:', error.message));
     return page;

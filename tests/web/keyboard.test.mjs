@@ -26,6 +26,11 @@ const chord = async (page, modifier, key) => {
     await page.keyboard.up(modifier);
 };
 const isOpen = (page, id) => page.$eval(`#${id}`, (d) => d.open);
+// After a dialog closes, the focus comes back with its close event.
+const focusBack = async (page, id, what) => {
+    await until(async () => !(await page.evaluate(() => document.querySelector('dialog[open]'))), 'no dialog open');
+    await until(async () => (await focused(page)).id === id, `${what}: the focus back on ${id}`, 10000);
+};
 const answers = (page) =>
     page.evaluate(() => Object.fromEntries(new FormData(document.getElementById('questionnaire'))));
 
@@ -91,16 +96,14 @@ try {
     }
     assert.deepEqual(stops, ['Copy', 'Print', 'Button2', 'Button1']);
     await press(page, 'Enter');
-    await until(async () => !(await isOpen(page, 'Form2')), 'the report window to close');
-    assert.equal((await focused(page)).id, 'N7', 'the focus back on the command');
+    await focusBack(page, 'N7', 'the report window closed');
 
     // Opened again, on the control that last had the focus; Escape closes.
     await press(page, 'Enter');
     await until(() => isOpen(page, 'Form2'), 'the report window again');
     assert.equal((await focused(page)).id, 'Button1');
     await press(page, 'Escape');
-    await until(async () => !(await isOpen(page, 'Form2')), 'Escape to close it');
-    assert.equal((await focused(page)).id, 'N7');
+    await focusBack(page, 'N7', 'Escape');
 
     // The walkthrough: eleven boxes whichever key dismisses them.
     await press(page, 'ArrowRight');
@@ -110,7 +113,7 @@ try {
     assert.equal(captions.length, 11);
     assert.deepEqual([captions[0], captions[5], captions[10]], ['ШАГ 1', 'ШАГ 5,5', 'ПОЕХАЛИ !!!']);
     assert.equal(new Set(captions).size, 11, 'every step shown once');
-    assert.equal((await focused(page)).id, 'N5');
+    await focusBack(page, 'N5', 'the walkthrough');
 
     // The drop-down menu: arrows wrap round the bar, Down opens, Home and
     // End, Escape closes it onto its item.
@@ -140,8 +143,7 @@ try {
     await until(() => isOpen(page, 'MessageBox'), 'the source box');
     assert.match(await page.$eval('#MessageBoxText', (t) => t.textContent), /Вельтрусова/);
     await press(page, 'Escape');
-    await until(async () => !(await isOpen(page, 'MessageBox')), 'the box to close');
-    assert.equal((await focused(page)).id, 'N1', 'the focus back on the menu');
+    await focusBack(page, 'N1', 'the source box');
 
     // "Очистить" puts every answer back.
     const defaults = await page.evaluate(() =>
@@ -153,6 +155,29 @@ try {
     await press(page, ' ');
     assert.deepEqual(await answers(page), defaults, 'the defaults back');
     assert.equal((await focused(page)).id, 'N2');
+
+    // By mouse: the drop-down menu opens on a click and closes on a click
+    // anywhere else.
+    await page.click('#N1');
+    assert.equal(await page.$eval('#N1Menu', (m) => m.hidden), false);
+    await page.mouse.click(1270, 790);
+    await until(() => page.$eval('#N1Menu', (m) => m.hidden), 'a click outside to close the menu');
+
+    // "Выход" from the menu: the session ends as the desktop's would, the
+    // answers back to their defaults and the window asked to close.
+    await page.evaluate(() => {
+        window.closeAsked = 0;
+        window.close = () => ++window.closeAsked;
+    });
+    await page.click('#RG6 input[value="0"]');
+    await page.focus('#N2');
+    await press(page, 'Home');
+    await press(page, 'ArrowDown');
+    await press(page, 'End');
+    assert.equal((await focused(page)).id, 'N6');
+    await press(page, 'Enter');
+    assert.equal(await page.evaluate(() => window.closeAsked), 1);
+    assert.deepEqual(await answers(page), defaults, 'the defaults back on leaving');
     await page.close();
 
     // A phone: the menu behind a button, in a column.
@@ -174,8 +199,7 @@ try {
     const fits = await phone.$eval('#Memo1', (m) => m.scrollWidth <= m.clientWidth);
     assert.ok(fits, 'the report wraps on a phone instead of scrolling sideways');
     await press(phone, 'Escape');
-    await until(async () => !(await isOpen(phone, 'Form2')), 'the report window to close');
-    assert.equal((await focused(phone)).id, 'MenuButton', 'the focus back on the menu button');
+    await focusBack(phone, 'MenuButton', 'the report window on a phone');
     assert.equal(await phone.$eval('#MenuButton', (b) => b.getAttribute('aria-expanded')), 'false');
     console.log('ok');
 } finally {
