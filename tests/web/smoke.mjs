@@ -1,13 +1,14 @@
 // The smoke run every other engine gets, through a small driver of its own:
-// the page loads and gets ready, answers are given by clicking, "Диагноз"
-// shows the report of a golden file, and "Сохранить" downloads its bytes
-// (neither engine has a save dialog a page can open).
+// the page loads and gets ready (from a server, and from the folder as
+// file://), answers are given by clicking, "Диагноз" shows the report of a
+// golden file, and "Сохранить" downloads its bytes (neither engine has a
+// save dialog a page can open).
 //
 // A driver has open(url), run(fn, ...args) (fn's value, evaluated in the
 // page), click(selector) (a real click) and downloads (the folder where the
 // browser puts what it downloads).
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { decodeReport, goldenBytes, goldenDir, goldens, until } from './harness.mjs';
 
@@ -39,9 +40,11 @@ function localeNames() {
     ];
 }
 
-export async function smoke(driver, origin) {
+export async function smoke(driver, url) {
     const expected = goldenBytes(join(goldenDir, golden.file));
-    await driver.open(origin + '/');
+    const file = join(driver.downloads, 'Диагноз.txt');
+    rmSync(file, { force: true }); // an earlier run's, which would rename this one
+    await driver.open(url);
     await until(() => driver.run(() => document.documentElement.dataset.ready === '1'), 'the page to be ready');
     assert.deepEqual(await driver.run(localeNames), ['среда', 'март'], "the browser's default locale is Russian");
     await driver.run(fixClock, golden.clock);
@@ -62,7 +65,6 @@ export async function smoke(driver, origin) {
     assert.deepEqual(shown, decodeReport(expected), 'the report window');
 
     await driver.click('#Button2');
-    const file = join(driver.downloads, 'Диагноз.txt');
     // Complete once it has the golden file's length under its own name (a
     // browser may make it empty first and fill it from a partial file).
     // Wrong bytes of that length fail below; any other outcome waits out

@@ -1,12 +1,14 @@
 // The page in Firefox ESR, headless, driven by puppeteer-core over WebDriver
 // BiDi (Firefox's own remote protocol: no separate driver). Firefox gives
-// Intl the locale of its own language, which headless follows from the
-// environment's regional settings, so it runs in a Russian locale.
+// Intl the locale of its own language (en-US, the only one installed)
+// unless told to follow the system's regional settings, so it runs in a
+// Russian locale with intl.regional_prefs.use_os_locales.
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { serve } from './harness.mjs';
+import { serve, site } from './harness.mjs';
 import { smoke } from './smoke.mjs';
 
 const folder = mkdtempSync(join(tmpdir(), 'pocherkon-firefox-'));
@@ -40,16 +42,16 @@ try {
     const page = await browser.newPage();
     page.on('pageerror', (error) => console.error('page error:', error.message));
     await page.setViewport({ width: 1280, height: 900 });
-    await smoke(
-        {
-            open: (url) => page.goto(url, { waitUntil: 'load' }),
-            run: (fn, ...args) => page.evaluate(fn, ...args),
-            click: (selector) => page.click(selector),
-            downloads,
-        },
-        server.origin,
-    );
-    console.log('ok smoke_firefox');
+    const driver = {
+        open: (url) => page.goto(url, { waitUntil: 'load' }),
+        run: (fn, ...args) => page.evaluate(fn, ...args),
+        click: (selector) => page.click(selector),
+        downloads,
+    };
+    for (const url of [server.origin + '/', pathToFileURL(join(site, 'index.html')).href]) {
+        await smoke(driver, url);
+        console.log(`ok ${url}`);
+    }
 } finally {
     await browser?.close();
     await server.close();

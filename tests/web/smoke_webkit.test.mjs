@@ -6,7 +6,8 @@
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { serve } from './harness.mjs';
+import { pathToFileURL } from 'node:url';
+import { serve, site } from './harness.mjs';
 import { smoke } from './smoke.mjs';
 import { startSession } from './webdriver.mjs';
 
@@ -46,8 +47,10 @@ try {
     );
     console.log(`browser: ${browser.capabilities.browserName} ${browser.capabilities.browserVersion}`);
     // With no download folder configured, GLib's is the home folder.
-    await smoke({ ...browser, downloads: home }, server.origin);
-    console.log('ok smoke_webkit');
+    for (const url of [server.origin + '/', pathToFileURL(join(site, 'index.html')).href]) {
+        await smoke({ ...browser, downloads: home }, url);
+        console.log(`ok ${url}`);
+    }
 } finally {
     await browser?.stop();
     await server.close();
