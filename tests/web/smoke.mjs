@@ -10,25 +10,10 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { decodeReport, goldenBytes, goldenDir, goldens, until } from './harness.mjs';
+import { decodeReport, fixClock, goldenBytes, goldenDir, goldens, until } from './harness.mjs';
 
 // Non-default answers in every group and one mark: each click counts.
 const golden = goldens.find((g) => g.file === 'options-1.txt');
-
-// The report's clock, fixed once the page is loaded: the page reads
-// `new Date()` only when "Диагноз" is chosen.
-function fixClock(clock) {
-    const Real = Date;
-    window.Date = class extends Real {
-        constructor(...args) {
-            if (args.length) super(...args);
-            else super(clock.year, clock.month - 1, clock.day, clock.hour, clock.minute, 17);
-        }
-        static now() {
-            return new window.Date().getTime();
-        }
-    };
-}
 
 // The names the golden files were written with come from the browser's
 // default locale; say so plainly when the browser was not given Russian.
@@ -47,6 +32,7 @@ export async function smoke(driver, url) {
     await driver.open(url);
     await until(() => driver.run(() => document.documentElement.dataset.ready === '1'), 'the page to be ready');
     assert.deepEqual(await driver.run(localeNames), ['среда', 'март'], "the browser's default locale is Russian");
+    // Fixed once loaded: the page reads the clock only for "Диагноз".
     await driver.run(fixClock, golden.clock);
 
     for (const [name, value] of Object.entries(golden.answers)) {
