@@ -187,6 +187,9 @@ try {
     }
     const ratio = median(results.page.map((x) => x.whole)) / median(results.bare.map((x) => x.whole));
     console.log(`  ratio of medians page/bare: ${ratio.toFixed(2)}× (goal ≤ 1.3×)`);
+    // Each run's two loads met much the same load on the machine.
+    const paired = median(results.page.map((x, i) => x.whole / results.bare[i].whole));
+    console.log(`  median of each run's ratio page/bare: ${paired.toFixed(2)}×`);
 
     const sizes = await load('/', { bytes: true });
     const count = (paths, level) => paths.reduce((sum, path) => sum + gz(path, level), 0);
