@@ -47,6 +47,10 @@ struct WriteResult {
 //   Stream write error
 WriteResult WriteReportFile(std::span<const std::string> lines, const std::filesystem::path &path);
 
+// The message when a line cannot be encoded.
+inline constexpr std::string_view kNotEncodableMessage =
+    "Текст отчёта содержит символы, которые нельзя записать в кодировке Windows-1251";
+
 // The bytes WriteReportFile would write, or nothing if a line cannot be
 // encoded.
 std::optional<std::string> EncodeReport(std::span<const std::string> lines);

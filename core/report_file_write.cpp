@@ -6,17 +6,10 @@
 
 namespace pocherkon {
 
-namespace {
-
-constexpr std::string_view kNotEncodable =
-    "Текст отчёта содержит символы, которые нельзя записать в кодировке Windows-1251";
-
-} // namespace
-
 WriteResult WriteReportFile(std::span<const std::string> lines, const std::filesystem::path &path) {
     const auto bytes = EncodeReport(lines);
     if (!bytes)
-        return detail::Failure(std::string(kNotEncodable));
+        return detail::Failure(std::string(kNotEncodableMessage));
     return detail::SaveBytes(detail::SystemFileSystem(), path, *bytes);
 }
 

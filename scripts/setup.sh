@@ -67,10 +67,17 @@ if printf '%s\n' "${wanted[@]}" | grep -q ':i386$' &&
     "${sudo[@]}" dpkg --add-architecture i386
 fi
 
+# What installed packages provide counts as installed: a Node.js from
+# elsewhere provides npm and conflicts with Debian's.
+provided=" $(dpkg-query -W -f='${db:Status-Status}\t${Provides}\n' 2>/dev/null |
+    awk -F'\t' '$1 == "installed" && $2 != "" {
+        n = split($2, names, /, */)
+        for (i = 1; i <= n; i++) { sub(/ .*/, "", names[i]); sub(/:any$/, "", names[i]); print names[i] }
+    }' | tr '\n' ' ') "
 missing=()
 for pkg in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == installed ]] || missing+=("$pkg")
+    [[ "$status" == installed || "$provided" == *" $pkg "* ]] || missing+=("$pkg")
 done
 
 if ((${#missing[@]})); then

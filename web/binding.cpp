@@ -111,6 +111,7 @@ val Tables() {
         {"PrintFooter", kPrintFooterTitle},
         {"PageNumber", kPrintPageNumber},
         {"Ok", kMessageBoxOk},
+        {"NotEncodable", kNotEncodableMessage},
     };
     for (const auto &[name, text] : texts)
         captions.set(std::string(name), Text(text));

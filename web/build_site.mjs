@@ -160,8 +160,9 @@ const modules = ['core.js', 'dialogs.js', 'menu.js', 'report.js', 'app.js'].map(
 writeFileSync(out('local-app.js'), `'use strict';\n(() => {\n${modules.join('\n')}})();\n`);
 copyFileSync(join(args.sources, 'local.js'), out('local.js'));
 
-// The service worker keeps every file of the site; its cache is named after
-// their contents, so a new build replaces the old copy.
+// The service worker keeps every file of the site but the copies for
+// file:// (where no worker runs); its cache is named after their contents,
+// so a new build replaces the old copy.
 const files = readdirSync(args.out).sort();
 const hash = createHash('sha256');
 for (const name of files) hash.update(name).update(readFileSync(out(name)));
@@ -170,6 +171,6 @@ writeFileSync(
     out('sw.js'),
     src('sw.js')
         .replace('{{VERSION}}', version)
-        .replace('{{FILES}}', JSON.stringify(['./', ...files.filter((f) => f !== 'index.html' && !f.startsWith('local-'))])),
+        .replace('{{FILES}}', JSON.stringify(['./', ...files.filter((f) => !f.startsWith('local-'))])),
 );
 console.log(`${basename(args.out)}: ${files.length + 1} files, version ${version}`);

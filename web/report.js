@@ -15,6 +15,7 @@ let lastFocus = null; // the control that had the focus when the window closed
 async function save() {
     const { captions } = (await core).tables();
     const bytes = (await core).encodeReport(shownLines);
+    if (!bytes) throw new Error(captions.NotEncodable);
     if (window.showSaveFilePicker) {
         let file;
         try {

@@ -21,8 +21,10 @@ try {
     );
     const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel=manifest]').href)).json());
     assert.equal(manifest.name, 'Почеркон');
-    assert.equal(manifest.display, 'standalone');
-    assert.ok(manifest.icons.length > 0);
+    // Chromium's own judgement of the manifest, the icon and the worker.
+    const session = await page.createCDPSession();
+    assert.deepEqual((await session.send('Page.getAppManifest')).errors, []);
+    assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, [], 'installable');
 
     await server.close();
     serverOpen = false;
