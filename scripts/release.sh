@@ -55,10 +55,9 @@ build_preset() { # PRESET
     # From scratch, whatever an earlier build in the folder left.
     rm -rf "$dir/packages"
     if [[ "$1" == web ]]; then
-        # em++ links through Node, which finds Debian's acorn only so when
-        # it is not Debian's own Node. The archive is a target of its own
-        # (packaging/web/), which packs in a fixed order.
-        NODE_PATH=/usr/share/nodejs cmake --build "$dir" --clean-first --target all web_archive
+        # The archive is a target of its own (packaging/web/), which packs
+        # in a fixed order.
+        cmake --build "$dir" --clean-first --target all web_archive
     else
         cmake --build "$dir" --clean-first
         (cd "$dir" && cpack --config CPackConfig.cmake -B "$root/$dir/packages" >cpack.log 2>&1) ||
