@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds a release: the Debian package (preset default), and the installer
-# and portable archive for x86_64 (win64) and i686 (win32), each in a build
-# folder of its own without tests (build/release-PRESET), collected in
+# Builds a release: the Debian package (preset default), the installer
+# and portable archive for x86_64 (win64) and i686 (win32), and the web
+# page's archive (web), each in a build folder of its own without tests
+# (build/release-PRESET), collected in
 # build/release/ with their checksums in SHA256SUMS (`sha256sum -c` format),
 # which is then checked against the files.
 #
@@ -31,7 +32,7 @@ case "${1:-}" in
     ;;
 esac
 
-presets=(default win64 win32)
+presets=(default win64 win32 web)
 out=build/release
 # ccache's base_dir makes it hand the compiler relative paths, which the
 # folder maps do not catch: debug information would then name files as
@@ -52,10 +53,16 @@ build_preset() { # PRESET
         { cat "$dir.configure.log" >&2; return 1; }
     grep 'SOURCE_DATE_EPOCH' "$dir.configure.log" | sed 's/^-- /  /'
     # From scratch, whatever an earlier build in the folder left.
-    cmake --build "$dir" --clean-first
     rm -rf "$dir/packages"
-    (cd "$dir" && cpack --config CPackConfig.cmake -B "$root/$dir/packages" >cpack.log 2>&1) ||
-        { cat "$dir/cpack.log" >&2; return 1; }
+    if [[ "$1" == web ]]; then
+        # The archive is a target of its own (packaging/web/), which packs
+        # in a fixed order.
+        cmake --build "$dir" --clean-first --target all web_archive
+    else
+        cmake --build "$dir" --clean-first
+        (cd "$dir" && cpack --config CPackConfig.cmake -B "$root/$dir/packages" >cpack.log 2>&1) ||
+            { cat "$dir/cpack.log" >&2; return 1; }
+    fi
     find "$dir/packages" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.exe' -o -name '*.zip' \) \
         -exec cp -p {} "$out/" \;
 }
@@ -78,6 +85,7 @@ expected=("pocherkon_${version}_amd64.deb")
 for arch in win64 win32; do
     expected+=("pocherkon-$version-$arch-setup.exe" "pocherkon-$version-$arch.zip")
 done
+expected+=("pocherkon-$version-web.zip")
 actual=$(find "$out" -mindepth 1 -maxdepth 1 -printf "%f\n" | sort)
 want=$(printf '%s\n' "${expected[@]}" | sort)
 if [[ -z "$version" || "$actual" != "$want" ]]; then
@@ -101,7 +109,8 @@ CCACHE_DISABLE=1 "$other/src/scripts/release.sh"
 
 # Packages, and the programs inside them as the linker wrote them.
 files=("${expected[@]/#/$out/}" build/release-default/pocherkon
-    build/release-win64/win32/pocherkon.exe build/release-win32/win32/pocherkon.exe)
+    build/release-win64/win32/pocherkon.exe build/release-win32/win32/pocherkon.exe
+    build/release-web/site/pocherkon.wasm)
 differ=0
 printf '%-45s %-16s %-16s %s\n' artefact here clone same
 for file in "${files[@]}"; do

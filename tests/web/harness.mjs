@@ -91,26 +91,29 @@ export async function newPage(browser, { width = 1280, height = 900, locale = 'r
     return page;
 }
 
+// In the page: `new Date()` gives `clock` (local time) from now on.
+export function fixClock(clock) {
+    const Real = Date;
+    window.Date = class extends Real {
+        constructor(...args) {
+            if (args.length) super(...args);
+            else super(clock.year, clock.month - 1, clock.day, clock.hour, clock.minute, 17);
+        }
+        static now() {
+            return new window.Date().getTime();
+        }
+    };
+}
+
 // Before the page's own scripts: a clock fixed at `clock` (local time) for
 // `new Date()`, and a save dialog that records what is written to the file
 // it hands back (window.saved: one byte array per save; window.pickerCalls:
 // the options it was called with). `picker: false` leaves the browser
 // without a save dialog, so the page falls back to a download.
 export async function prepare(page, { clock = null, picker = true } = {}) {
+    if (clock) await page.evaluateOnNewDocument(fixClock, clock);
     await page.evaluateOnNewDocument(
-        (clock, picker) => {
-            if (clock) {
-                const Real = Date;
-                window.Date = class extends Real {
-                    constructor(...args) {
-                        if (args.length) super(...args);
-                        else super(clock.year, clock.month - 1, clock.day, clock.hour, clock.minute, 17);
-                    }
-                    static now() {
-                        return new window.Date().getTime();
-                    }
-                };
-            }
+        (picker) => {
             window.saved = [];
             window.pickerCalls = [];
             if (!picker) {
@@ -130,7 +133,6 @@ export async function prepare(page, { clock = null, picker = true } = {}) {
                 };
             };
         },
-        clock,
         picker,
     );
 }
