@@ -14,12 +14,14 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pocherkon::test {
@@ -350,6 +352,47 @@ struct Forms {
         Pump();
     }
 };
+
+// Asks for a window's object as an accessibility client does: WM_GETOBJECT
+// for its client area, sent from another thread (a client is another
+// process), while this one handles it. Calls `answered` on the asking thread
+// once the window has answered. True when it answered within the limit.
+inline bool AskForObject(HWND window, const std::function<void()> &answered = {}) {
+    std::atomic<bool> done{false}, ok{false};
+    std::thread client([&] {
+        DWORD_PTR result = 0;
+        ok = SendMessageTimeoutW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT),
+                                 SMTO_NORMAL, static_cast<UINT>(kWaitLimit), &result) != 0;
+        if (ok && answered)
+            answered();
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 2 * kWaitLimit);
+    client.join();
+    return ok;
+}
+
+// Shows the report window modally through the dialog seam, calls `shown`
+// once it is on the screen and closes it again. True when it showed within
+// the limit.
+inline bool ShowReportOnce(const std::function<void()> &shown = {}) {
+    bool seen = false;
+    const auto close = [] { Form2->ModalResult = IDCANCEL; };
+    Dialogs::ScopedRunner runner([&](Dialogs::Request &request) -> INT_PTR {
+        WhenReady([] { return IsWindowVisible(Form2->Handle) != FALSE; },
+                  [&, close] {
+                      seen = true;
+                      if (shown)
+                          shown();
+                      close();
+                  },
+                  kWaitLimit, close);
+        const ScopedLater guard(kHangGuard, close); // never hang
+        return request.show();
+    });
+    Form2->ShowModal();
+    return seen;
+}
 
 // What a message box request asked for.
 struct BoxSeen {
