@@ -310,8 +310,13 @@ inline void Screenshot(const std::string &name, HWND shown) {
     if (!CreateProcessW(nullptr, shell.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Wine runs a Unix program without a Windows process: no id, and the
+    // handles given back are whatever was at hand (32-bit Wine once gave
+    // the test's own standard output, whose closing lost all later output).
+    if (process.dwProcessId) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
     for (const ULONGLONG end = GetTickCount64() + kWaitLimit;
          GetTickCount64() < end && GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES;) {
         RedrawWindow(shown, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
