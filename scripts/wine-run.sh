@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs a Windows program built here under Wine, in a prefix of its own:
-#   wine-run.sh --arch=x86_64|i686 --prefix=DIR PROGRAM [ARGS...]
+#   wine-run.sh --arch=x86_64|i686 --prefix=DIR [--gtest] PROGRAM [ARGS...]
 #   wine-run.sh --arch=x86_64|i686 --prefix=DIR --prepare
 #   wine-run.sh --arch=x86_64|i686 --under-qemu
 # --prepare only makes the prefix (once; concurrent callers wait for the
 # first) and starts its server; the build does it before the first test run
 # so that no test's time limit is spent on it. --under-qemu only tells
 # (exit 0) whether programs of that architecture would run under qemu here.
+# --gtest: PROGRAM is a GoogleTest program, and ending before its tests have
+# all run is a failure whatever its exit status (a Wine process torn down
+# from outside ends with 0 or 1 and says nothing).
 #
 # The prefix is quiet and ready for tests: no crash debugger (a crash ends
 # the program at once), no Mono or Gecko installers, Wine's own fonts (frame
@@ -24,12 +27,14 @@ arch=x86_64
 prefix=
 prepare=0
 under_qemu=0
+gtest=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --arch=*) arch="${1#--arch=}" ;;
     --prefix=*) prefix="${1#--prefix=}" ;;
     --prepare) prepare=1 ;;
     --under-qemu) under_qemu=1 ;;
+    --gtest) gtest=1 ;;
     *) break ;;
     esac
     shift
@@ -175,4 +180,26 @@ if start_server || ((prepare)); then
     timeout 600 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 fi
 ((!prepare)) || exit 0
-exec "$wine" "$@"
+((gtest)) || exec "$wine" "$@"
+
+# GoogleTest makes this file as its tests start and removes it once they
+# have all run (Wine sees the Unix root as drive Z:). The program is waited
+# for here, so a signal that ends this script is passed on to it.
+marker_dir=$(mktemp -d "${TMPDIR:-/tmp}/wine-gtest.XXXXXX")
+marker="$marker_dir/running"
+TEST_PREMATURE_EXIT_FILE="Z:$marker" "$wine" "$@" &
+program=$!
+trap 'kill -TERM "$program" 2>/dev/null || true' TERM INT
+while :; do
+    status=0
+    wait "$program" || status=$?
+    # A signal ends the wait early: the program's own status comes later.
+    kill -0 "$program" 2>/dev/null || break
+done
+trap - TERM INT
+if [[ -e "$marker" ]]; then
+    echo "wine-run.sh: $1 ended before its tests had all run (exit status $status)" >&2
+    ((status)) || status=1
+fi
+rm -rf "$marker_dir"
+exit "$status"

@@ -34,20 +34,6 @@ enum : int { kMemo1Id = 100, kButton1Id = 101, kButton2Id = 102 };
 // Files of longer paths than MAX_PATH can be chosen.
 constexpr std::size_t kPathBuffer = 32768;
 
-// A multi-line edit asks for every key, Tab included, so the dialog
-// navigation never leaves it. The read-only memo keeps its arrows and page
-// keys for scrolling and lets Tab and Shift+Tab move on; Enter and Escape are
-// the window's. Without DLGC_HASSETSEL its text is not selected as the focus
-// comes in, so the caret stays where the user left it.
-LRESULT MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    if (message == WM_GETDLGCODE)
-        return DefSubclassProc(window, message, wParam, lParam) &
-               ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_HASSETSEL);
-    if (message == WM_NCDESTROY)
-        RemoveWindowSubclass(window, SystemCallback<&MemoProc>, 0);
-    return DefSubclassProc(window, message, wParam, lParam);
-}
-
 // The last part of a path, after its last separator.
 std::wstring_view FileNamePart(std::wstring_view path) {
     const std::size_t slash = path.find_last_of(L"\\/");
@@ -154,6 +140,23 @@ bool TSaveDialog::Execute(HWND owner) {
     return true;
 }
 
+// A multi-line edit asks for every key, Tab included, so the dialog
+// navigation never leaves it. The read-only memo keeps its arrows and page
+// keys for scrolling and lets Tab and Shift+Tab move on; Enter and Escape are
+// the window's. Without DLGC_HASSETSEL its text is not selected as the focus
+// comes in, so the caret stays where the user left it.
+LRESULT TForm2::MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                         DWORD_PTR form) {
+    if (message == WM_GETDLGCODE)
+        return DefSubclassProc(window, message, wParam, lParam) &
+               ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_HASSETSEL);
+    if (message == WM_GETOBJECT)
+        reinterpret_cast<TForm2 *>(form)->AnnotateForReaders();
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, SystemCallback<&TForm2::MemoProc>, 0);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 SIZE TForm2::OuterSize(UINT dpi) {
     const Size client = ScaledSize(kForm2ClientSize, dpi);
     const RECT outer = Application::OuterForClient({0, 0, client.width, client.height}, kStyle,
@@ -169,7 +172,8 @@ TForm2::TForm2(HWND owner) {
                               ES_AUTOHSCROLL | ES_AUTOVSCROLL,
                           kMemo1Id, WS_EX_CLIENTEDGE);
     SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
-    SetWindowSubclass(Memo1, SystemCallback<&MemoProc>, 0, 0);
+    SetWindowSubclass(Memo1, SystemCallback<&TForm2::MemoProc>, 0,
+                      reinterpret_cast<DWORD_PTR>(this));
     Button1 = CreateControl(Handle, L"BUTTON", PlainCaption(kButton1Caption),
                             WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
     Button2 = CreateControl(Handle, L"BUTTON", PlainCaption(kButton2Caption),
@@ -179,16 +183,26 @@ TForm2::TForm2(HWND owner) {
     SetWindowPos(Handle, nullptr, first.x, first.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     focus_ = Memo1;
-    // For screen readers: the text has no label of its own, and the window
-    // is a modal dialog in all but its class.
-    Accessibility::Annotate({Memo1, ToWide(kMemo1AccessibleName), 0});
-    Accessibility::Annotate({Handle, {}, ROLE_SYSTEM_DIALOG});
     commands_ = std::make_unique<TReportCommands>(*this);
     Application::SetMessageFilter(Handle, [this](MSG &msg) { return FilterMessage(msg); });
 }
 
 // Here, where the commands' class is complete.
 TForm2::~TForm2() = default;
+
+// For screen readers: the text has no label of its own, and the window is a
+// modal dialog in all but its class. The services that take this load the
+// COM libraries (and under Wine start a service process), too dear for
+// start-up, where the window is made hidden: it is done when the window
+// first shows or a reader first asks for the window's or the text's object,
+// before the answer, so that the reader meets the annotations all the same.
+void TForm2::AnnotateForReaders() {
+    if (annotated_ || !Memo1)
+        return;
+    annotated_ = true;
+    Accessibility::Annotate({Memo1, ToWide(kMemo1AccessibleName), 0});
+    Accessibility::Annotate({Handle, {}, ROLE_SYSTEM_DIALOG});
+}
 
 SIZE TForm2::ClientSize(UINT dpi) const {
     const Size client = ScaledSize(kForm2ClientSize, dpi);
@@ -230,6 +244,7 @@ INT_PTR TForm2::ShowModal() {
 
 INT_PTR TForm2::RunModal() {
     HWND owner = GetWindow(Handle, GW_OWNER);
+    AnnotateForReaders();
     Place();
     ModalResult = 0;
     if (owner)
@@ -332,6 +347,9 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SetBkColor(dc, GetSysColor(COLOR_WINDOW));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         }
+        break;
+    case WM_GETOBJECT:
+        AnnotateForReaders();
         break;
     case WM_CLOSE:
         // The close box, the system menu and Alt+F4 close it like "Закрыть".

@@ -81,11 +81,17 @@ private:
     bool FilterMessage(MSG &msg);
     INT_PTR RunModal();
     void Place();
+    // What screen readers are told about the window and its text, handed
+    // over once, when first needed.
+    void AnnotateForReaders();
+    static LRESULT MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR form);
 
     // The context menu, copying and printing.
     std::unique_ptr<TReportCommands> commands_;
     ReportLines report_;
     bool shown_ = false;
+    bool annotated_ = false;
 };
 
 extern TForm2 *Form2;

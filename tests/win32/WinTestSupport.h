@@ -14,12 +14,14 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pocherkon::test {
@@ -308,8 +310,13 @@ inline void Screenshot(const std::string &name, HWND shown) {
     if (!CreateProcessW(nullptr, shell.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Wine runs a Unix program without a Windows process: no id, and the
+    // handles given back are whatever was at hand (32-bit Wine once gave
+    // the test's own standard output, whose closing lost all later output).
+    if (process.dwProcessId) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
     for (const ULONGLONG end = GetTickCount64() + kWaitLimit;
          GetTickCount64() < end && GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES;) {
         RedrawWindow(shown, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -350,6 +357,47 @@ struct Forms {
         Pump();
     }
 };
+
+// Asks for a window's object as an accessibility client does: WM_GETOBJECT
+// for its client area, sent from another thread (a client is another
+// process), while this one handles it. Calls `answered` on the asking thread
+// once the window has answered. True when it answered within the limit.
+inline bool AskForObject(HWND window, const std::function<void()> &answered = {}) {
+    std::atomic<bool> done{false}, ok{false};
+    std::thread client([&] {
+        DWORD_PTR result = 0;
+        ok = SendMessageTimeoutW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT),
+                                 SMTO_NORMAL, static_cast<UINT>(kWaitLimit), &result) != 0;
+        if (ok && answered)
+            answered();
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 2 * kWaitLimit);
+    client.join();
+    return ok;
+}
+
+// Shows the report window modally through the dialog seam, calls `shown`
+// once it is on the screen and closes it again. True when it showed within
+// the limit.
+inline bool ShowReportOnce(const std::function<void()> &shown = {}) {
+    bool seen = false;
+    const auto close = [] { Form2->ModalResult = IDCANCEL; };
+    Dialogs::ScopedRunner runner([&](Dialogs::Request &request) -> INT_PTR {
+        WhenReady([] { return IsWindowVisible(Form2->Handle) != FALSE; },
+                  [&, close] {
+                      seen = true;
+                      if (shown)
+                          shown();
+                      close();
+                  },
+                  kWaitLimit, close);
+        const ScopedLater guard(kHangGuard, close); // never hang
+        return request.show();
+    });
+    Form2->ShowModal();
+    return seen;
+}
 
 // What a message box request asked for.
 struct BoxSeen {

@@ -12,6 +12,7 @@
 
 #include <oleacc.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,22 +66,33 @@ struct Made {
     bool taken = false;
 };
 
-} // namespace
+// Records every annotation the window hands over and passes it on to the
+// system's services, for as long as it lives.
+class Recorder {
+public:
+    Recorder()
+        : previous_(Accessibility::SetAnnotator([this](const Accessibility::Annotation &made) {
+              const bool taken = Accessibility::AnnotateForSystem(made);
+              list_.push_back({made, taken});
+              ++count_;
+              return taken;
+          })) {}
+    ~Recorder() { Accessibility::SetAnnotator(std::move(previous_)); }
+    Recorder(const Recorder &) = delete;
+    Recorder &operator=(const Recorder &) = delete;
 
-// The report text carries its name and the report window the dialog role,
-// handed to the system's property services when the window is made; read
-// back as a screen reader reads them where the services keep them.
-TEST(Accessibility, ReportWindowAnnotated) {
-    std::vector<Made> made;
-    const Accessibility::Annotator previous =
-        Accessibility::SetAnnotator([&made](const Accessibility::Annotation &annotation) {
-            const bool taken = Accessibility::AnnotateForSystem(annotation);
-            made.push_back({annotation, taken});
-            return taken;
-        });
-    Forms forms;
-    Accessibility::SetAnnotator(previous);
+    const std::vector<Made> &list() const { return list_; }
+    // Read on a client's thread too.
+    std::size_t count() const { return count_; }
 
+private:
+    std::vector<Made> list_;
+    std::atomic<std::size_t> count_{0};
+    Accessibility::Annotator previous_;
+};
+
+// The report text's name and the report window's role, in that order.
+void ExpectReportAnnotations(const std::vector<Made> &made) {
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0].annotation.window, Form2->Memo1);
     EXPECT_EQ(made[0].annotation.name, L"Текст заключения");
@@ -88,22 +100,82 @@ TEST(Accessibility, ReportWindowAnnotated) {
     EXPECT_EQ(made[1].annotation.window, Form2->Handle);
     EXPECT_TRUE(made[1].annotation.name.empty());
     EXPECT_EQ(made[1].annotation.role, ROLE_SYSTEM_DIALOG);
+}
+
+// How many annotations there were when the window answered a reader's
+// request for its object.
+std::size_t AnnotationsWhenAsked(HWND window, const Recorder &made) {
+    std::size_t seen = 0;
+    EXPECT_TRUE(test::AskForObject(window, [&] { seen = made.count(); }));
+    return seen;
+}
+
+} // namespace
+
+// The report text carries its name and the report window the dialog role,
+// handed to the system's property services when a screen reader first asks
+// for one of them; read back as a screen reader reads them where the
+// services keep them.
+TEST(Accessibility, ReportWindowAnnotated) {
+    Recorder made;
+    Forms forms;
+    EXPECT_TRUE(made.list().empty());
 
     std::printf("report text:\n");
     const Seen memo = ReadClient(Form2->Memo1);
     std::printf("report window:\n");
     const Seen window = ReadClient(Form2->Handle);
+    ExpectReportAnnotations(made.list());
+    ASSERT_EQ(made.list().size(), 2u);
     ASSERT_TRUE(memo.found);
     ASSERT_TRUE(window.found);
-    if (made[0].taken) {
+    if (made.list()[0].taken) {
         EXPECT_EQ(memo.name, L"Текст заключения");
     }
-    if (made[1].taken) {
+    if (made.list()[1].taken) {
         EXPECT_EQ(window.role, ROLE_SYSTEM_DIALOG);
     }
-    if (!made[0].taken || !made[1].taken)
+    if (!made.list()[0].taken || !made.list()[1].taken)
         std::printf("the property services refused the annotations (%s), as Wine's do\n",
                     test::UnderWine() ? "Wine" : "Windows");
+}
+
+// The services cost start-up time, where the window is made hidden, so the
+// annotations are handed over when first needed, and once: before the window
+// first shows, or when a reader asks for the text's or the window's object,
+// before it is answered.
+TEST(Accessibility, AnnotatedWhenFirstNeeded) {
+    struct Case {
+        const char *name;
+        // Brings the need about; gives how many annotations there were when
+        // the window showed or answered.
+        std::size_t (*need)(const Recorder &);
+    };
+    const Case cases[] = {
+        {"a reader asks for the text",
+         [](const Recorder &made) { return AnnotationsWhenAsked(Form2->Memo1, made); }},
+        {"a reader asks for the window",
+         [](const Recorder &made) { return AnnotationsWhenAsked(Form2->Handle, made); }},
+        {"the window shows",
+         [](const Recorder &made) {
+             std::size_t seen = 0;
+             EXPECT_TRUE(test::ShowReportOnce([&] { seen = made.count(); }));
+             return seen;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder made;
+        Forms forms;
+        Form1->Show();
+        test::Pump();
+        EXPECT_TRUE(made.list().empty());
+        EXPECT_EQ(c.need(made), 2u);
+        ExpectReportAnnotations(made.list());
+        // Needed again: nothing more.
+        c.need(made);
+        EXPECT_EQ(made.list().size(), 2u);
+    }
 }
 
 // The first step of the walkthrough as a screen reader finds it when the box
