@@ -30,7 +30,7 @@ fi
 
 logs=build/logs
 mkdir -p "$logs"
-rm -f "$logs"/*.log "$logs"/*.times "$logs/results" "$logs/queue"
+rm -f "$logs"/*.log "$logs"/*.times "$logs/results" "$logs/queue" "$logs/build-failed"
 mkfifo "$logs/queue"
 
 # Runs a part with its output in its log; the log is shown whole when the

@@ -13,8 +13,9 @@
 #
 # Each package comes from the preset's own tree, build/PRESET, brought up to
 # date: where ./test.sh has just built and tested it, only cpack runs. A
-# preset without a tree gets one holding the program alone (no tests, no
-# benchmarks; the next scripts/setup.sh PRESET adds them). A tree built
+# preset without a tree, or whose tree holds the program alone (./run.sh),
+# gets or keeps one without tests and benchmarks (the next
+# scripts/setup.sh PRESET adds them). A tree built
 # through a compiler cache is left alone: build/release-PRESET is built
 # from scratch without it instead. --verify proves that a tree with the
 # tests gives the same bytes as one without.
@@ -65,7 +66,8 @@ build_preset() { # PRESET
         dir=build/release-$1
         configure=(-DCMAKE_CXX_COMPILER_LAUNCHER= -DPOCHERKON_PROGRAM_ONLY=ON)
         clean=(--clean-first)
-    elif [[ ! -f "$dir/CMakeCache.txt" ]]; then
+    elif ! grep -qx 'POCHERKON_TREE_HAS_TESTS:INTERNAL=ON' "$dir/CMakeCache.txt" 2>/dev/null; then
+        # No tree, or one with the program alone (./run.sh's): so it stays.
         configure=(-DPOCHERKON_PROGRAM_ONLY=ON)
     fi
     mkdir -p "$dir"
