@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds a release: the Debian package (preset default), the installer
 # and portable archive for x86_64 (win64) and i686 (win32), and the web
-# page's archive (web), each in a build folder of its own without tests
-# (build/release-PRESET), collected in
+# page's archive (web), collected in
 # build/release/ with their checksums in SHA256SUMS (`sha256sum -c` format),
 # which is then checked against the files.
 #
@@ -12,6 +11,15 @@
 #                                 compiler cache off, and compare every
 #                                 artefact byte for byte (a table; status 1
 #                                 when any differs)
+#
+# Each package comes from the preset's own tree, build/PRESET, brought up to
+# date: where ./test.sh has just built and tested it, only cpack runs. A
+# preset without a tree, or whose tree holds the program alone (./run.sh),
+# gets or keeps one without tests and benchmarks (the next
+# scripts/setup.sh PRESET adds them). A tree built
+# through a compiler cache is left alone: build/release-PRESET is built
+# from scratch without it instead. --verify proves that a tree with the
+# tests gives the same bytes as one without.
 #
 # Everything built records the last commit's time (SOURCE_DATE_EPOCH, unless
 # set in the environment) and no path of the folders it was built in, so the
@@ -47,24 +55,40 @@ step() {
     echo "=== release: $name: $((SECONDS - start)) s"
 }
 
+# The compiler launcher a tree was configured with, if any.
+launcher_of() { # DIR
+    sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$1/CMakeCache.txt" 2>/dev/null
+}
+
 build_preset() { # PRESET
-    local dir=build/release-$1
-    cmake --preset "$1" -B "$dir" -DPOCHERKON_BUILD_TESTS=OFF -DPOCHERKON_BUILD_BENCHMARKS=OFF >"$dir.configure.log" 2>&1 ||
-        { cat "$dir.configure.log" >&2; return 1; }
-    grep 'SOURCE_DATE_EPOCH' "$dir.configure.log" | sed 's/^-- /  /'
-    # From scratch, whatever an earlier build in the folder left.
-    rm -rf "$dir/packages"
-    if [[ "$1" == web ]]; then
-        # The archive is a target of its own (packaging/web/), which packs
-        # in a fixed order.
-        cmake --build "$dir" --clean-first --target all web_archive
-    else
-        cmake --build "$dir" --clean-first
-        (cd "$dir" && cpack --config CPackConfig.cmake -B "$root/$dir/packages" >cpack.log 2>&1) ||
-            { cat "$dir/cpack.log" >&2; return 1; }
+    local dir=build/$1 configure=() clean=()
+    if [[ -n "$(launcher_of "$dir")" ]]; then
+        echo "  $dir is built through $(launcher_of "$dir"): building build/release-$1 from scratch without it"
+        dir=build/release-$1
+        configure=(-DCMAKE_CXX_COMPILER_LAUNCHER= -DPOCHERKON_PROGRAM_ONLY=ON)
+        clean=(--clean-first)
+    elif ! grep -qx 'POCHERKON_TREE_HAS_TESTS:INTERNAL=ON' "$dir/CMakeCache.txt" 2>/dev/null; then
+        # No tree, or one with the program alone (./run.sh's): so it stays.
+        configure=(-DPOCHERKON_PROGRAM_ONLY=ON)
     fi
-    find "$dir/packages" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.exe' -o -name '*.zip' \) \
+    mkdir -p "$dir"
+    cmake --preset "$1" -B "$dir" ${configure[@]+"${configure[@]}"} >"$dir/release-configure.log" 2>&1 ||
+        { cat "$dir/release-configure.log" >&2; return 1; }
+    grep 'SOURCE_DATE_EPOCH' "$dir/release-configure.log" | sed 's/^-- /  /'
+    cmake --build "$dir" ${clean[@]+"${clean[@]}"}
+    rm -rf "$dir/release-packages"
+    if [[ "$1" == web ]]; then
+        # Packed by a target of its own (packaging/web/), in a fixed order.
+        cmake --build "$dir" --target web_archive
+        mkdir -p "$dir/release-packages"
+        cp -p "$dir"/packages/*.zip "$dir/release-packages/"
+    else
+        (cd "$dir" && cpack --config CPackConfig.cmake -B "$root/$dir/release-packages" >release-cpack.log 2>&1) ||
+            { cat "$dir/release-cpack.log" >&2; return 1; }
+    fi
+    find "$dir/release-packages" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.exe' -o -name '*.zip' \) \
         -exec cp -p {} "$out/" \;
+    echo "$1 $dir" >>"$trees"
 }
 
 if [[ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]]; then
@@ -73,7 +97,9 @@ fi
 mkdir -p build
 rm -rf "$out"
 mkdir -p "$out"
-mkdir -p "${presets[@]/#/build/release-}"
+# Which tree each preset's packages came from: PRESET DIR.
+trees=build/release-trees
+: >"$trees"
 for preset in "${presets[@]}"; do
     step "$preset" build_preset "$preset"
 done
@@ -107,18 +133,29 @@ git clone -q --no-local "$root" "$other/src"
 git -C "$other/src" checkout -q --detach "$commit"
 CCACHE_DISABLE=1 "$other/src/scripts/release.sh"
 
-# Packages, and the programs inside them as the linker wrote them.
-files=("${expected[@]/#/$out/}" build/release-default/pocherkon
-    build/release-win64/win32/pocherkon.exe build/release-win32/win32/pocherkon.exe
-    build/release-web/site/pocherkon.wasm)
+# Packages, and the programs inside them as the linker wrote them, here
+# and in the clone (whose trees hold the program alone).
+tree_of() { # ROOT PRESET
+    sed -n "s/^$2 //p" "$1/$trees"
+}
+declare -A program=([default]=pocherkon [win64]=win32/pocherkon.exe [win32]=win32/pocherkon.exe
+    [web]=site/pocherkon.wasm)
+pairs=()
+for file in "${expected[@]}"; do
+    pairs+=("$out/$file" "$out/$file")
+done
+for preset in "${presets[@]}"; do
+    pairs+=("$(tree_of "$root" "$preset")/${program[$preset]}"
+        "$(tree_of "$other/src" "$preset")/${program[$preset]}")
+done
 differ=0
 printf '%-45s %-16s %-16s %s\n' artefact here clone same
-for file in "${files[@]}"; do
-    a=$(sha256sum <"$root/$file" | cut -c1-64)
-    b=$(sha256sum <"$other/src/$file" | cut -c1-64)
+for ((i = 0; i < ${#pairs[@]}; i += 2)); do
+    a=$(sha256sum <"$root/${pairs[i]}" | cut -c1-64)
+    b=$(sha256sum <"$other/src/${pairs[i + 1]}" | cut -c1-64)
     same=yes
     [[ "$a" == "$b" ]] || { same=NO; differ=1; }
-    printf '%-45s %-16s %-16s %s\n' "${file#build/}" "${a:0:16}" "${b:0:16}" "$same"
+    printf '%-45s %-16s %-16s %s\n' "${pairs[i]#build/}" "${a:0:16}" "${b:0:16}" "$same"
 done
 if ((differ)); then
     echo "release: the builds differ; both are kept: $root/build and $other/src/build" >&2

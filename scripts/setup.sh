@@ -4,6 +4,7 @@
 # (default: "default"): everything, or only the targets named after it.
 # Quick when all is in place.
 #   setup.sh [--parts=PART[,PART...]] [PRESET [TARGET...]]
+#   setup.sh [--parts=PART[,PART...]] --install-only
 #   setup.sh --print-packages PART...
 # Without --parts every part is installed and the tests and benchmarks are
 # configured too; a choice without "test" configures the program alone,
@@ -51,6 +52,11 @@ if [[ "${1:-}" == --parts=* ]]; then
 else
     mapfile -t parts < <(all_parts)
 fi
+install_only=0
+if [[ "${1:-}" == --install-only ]]; then
+    install_only=1
+    shift
+fi
 preset="${1:-default}"
 targets=("${@:2}")
 
@@ -67,24 +73,38 @@ if printf '%s\n' "${wanted[@]}" | grep -q ':i386$' &&
     "${sudo[@]}" dpkg --add-architecture i386
 fi
 
-# What installed packages provide counts as installed: a Node.js from
+# One query for them all: each dpkg-query reads the whole package database.
+# A package of another architecture is named with it (wine32:i386). What
+# installed packages provide counts as installed too: a Node.js from
 # elsewhere provides npm and conflicts with Debian's.
-provided=" $(dpkg-query -W -f='${db:Status-Status}\t${Provides}\n' 2>/dev/null |
-    awk -F'\t' '$1 == "installed" && $2 != "" {
-        n = split($2, names, /, */)
-        for (i = 1; i <= n; i++) { sub(/ .*/, "", names[i]); sub(/:any$/, "", names[i]); print names[i] }
-    }' | tr '\n' ' ') "
+declare -A installed=()
+while read -r name arch state; do
+    [[ "$state" == installed ]] && installed[$name]=1 installed[$name:$arch]=1
+done < <(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Status}\n' "${wanted[@]}" 2>/dev/null || true)
+while IFS=$'\t' read -r state provides; do
+    [[ "$state" == installed && -n "$provides" ]] || continue
+    IFS=, read -r -a names <<<"$provides"
+    for name in "${names[@]}"; do
+        name=${name# }
+        name=${name%% *}
+        installed[${name%:any}]=1
+    done
+done < <(dpkg-query -W -f='${db:Status-Status}\t${Provides}\n' 2>/dev/null || true)
 missing=()
 for pkg in "${wanted[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == installed || "$provided" == *" $pkg "* ]] || missing+=("$pkg")
+    [[ -n "${installed[$pkg]:-}" ]] || missing+=("$pkg")
 done
 
 if ((${#missing[@]})); then
     echo "setup: installing ${missing[*]}"
     "${sudo[@]}" apt-get update -q
-    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # dpkg unpacks without syncing every file to disk, which a fresh machine
+    # installing hundreds of packages waits on; a crash in the middle only
+    # leaves the packages to install again.
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+        -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
 fi
+((install_only)) && exit 0
 
 configure=()
 [[ " ${parts[*]} " == *" test "* ]] || configure=(-DPOCHERKON_PROGRAM_ONLY=ON)
