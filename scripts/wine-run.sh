@@ -4,8 +4,8 @@
 #   wine-run.sh --arch=x86_64|i686 --prefix=DIR --prepare
 #   wine-run.sh --arch=x86_64|i686 --under-qemu
 # --prepare only makes the prefix (once; concurrent callers wait for the
-# first) and starts its server; the build does it before the first test run
-# so that no test's time limit is spent on it. --under-qemu only tells
+# first) and, when it made it, starts its server; the build does it before
+# the first test run so that no test's time limit is spent on it. --under-qemu only tells
 # (exit 0) whether programs of that architecture would run under qemu here.
 # --gtest: PROGRAM is a GoogleTest program, and ending before its tests have
 # all run is a failure whatever its exit status (a Wine process torn down
@@ -142,6 +142,7 @@ make_prefix() {
     grep -q '"Debugger"=""' "$prefix/system.reg"
 }
 
+made_now=0
 if [[ ! -f "$prefix/.pocherkon-ready" || ! -x "$wine" ]]; then
     mkdir -p "$(dirname "$prefix")"
     # Made once; a concurrent run waits here and then finds it ready.
@@ -167,9 +168,16 @@ if [[ ! -f "$prefix/.pocherkon-ready" || ! -x "$wine" ]]; then
             exit 1
         fi
         touch "$prefix/.pocherkon-ready"
+        made_now=1
     fi
     exec 9>&-
 fi
+
+# Preparing a prefix made earlier has nothing left to do: the next program
+# starts the server and its services. Every build of the tests' tree
+# prepares, and a server started then would outlive the build by the
+# server's wait.
+((!prepare || made_now)) || exit 0
 
 # The first program after the server starts also starts Wine's services,
 # which under qemu takes a minute or more, and which would hold the output
