@@ -1,6 +1,6 @@
 // The main window: the questionnaire (written into the page when it was
 // built) and the menu's commands.
-import { core, dateNames, now } from './core.js';
+import { core, dateNames, now, tables } from './core.js';
 import { showMessage, wireMessageBox } from './dialogs.js';
 import { wireMenu } from './menu.js';
 import { showReport, wireReport } from './report.js';
@@ -10,13 +10,13 @@ const form = document.getElementById('questionnaire');
 
 // The questionnaire's state as the report wants it: each group's chosen
 // option (-1 for none) and each mark's state, named after the controls.
-function snapshot(tables) {
+function snapshot({ groups, marks }) {
     const answers = {};
-    for (const group of tables.groups) {
+    for (const group of groups) {
         const chosen = form.querySelector(`input[name="${group.name}"]:checked`);
         answers[group.name] = chosen ? Number(chosen.value) : -1;
     }
-    for (const mark of tables.marks) answers[mark.name] = document.getElementById(mark.name).checked;
+    for (const mark of marks) answers[mark.name] = document.getElementById(mark.name).checked;
     return answers;
 }
 
@@ -37,14 +37,13 @@ const commands = {
     N2: () => form.reset(),
     N7: async () => {
         const c = await core;
-        const tables = c.tables();
-        const lines = c.composeReport(snapshot(tables), now(), dateNames());
+        const lines = c.composeReport(snapshot(await tables), now(), dateNames());
         await showReport(lines);
     },
-    N3: async () => showMessages([(await core).tables().messages.N3]),
-    N4: async () => showMessages([(await core).tables().messages.N4]),
-    N8: async () => showMessages([(await core).tables().messages.N8]),
-    N5: async () => showMessages((await core).tables().messages.N5),
+    N3: async () => showMessages([(await tables).messages.N3]),
+    N4: async () => showMessages([(await tables).messages.N4]),
+    N8: async () => showMessages([(await tables).messages.N8]),
+    N5: async () => showMessages((await tables).messages.N5),
 };
 
 wireMenu(commands);

@@ -4,6 +4,8 @@
 import createCore from './pocherkon.js';
 
 export const core = createCore();
+// Its tables, made once: they never change while the page is open.
+export const tables = core.then((c) => c.tables());
 
 // The locale's date names as the date line wants them, from the browser's
 // default locale: full weekday names (Sunday first), stand-alone full month

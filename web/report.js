@@ -1,7 +1,7 @@
 // The report window: the report in a read-only text area, saved as the
 // desktop program saves it (Windows-1251, CR LF), printed through the
 // browser with every line whole, and copied as plain text.
-import { core } from './core.js';
+import { core, tables } from './core.js';
 import { run, showMessage } from './dialogs.js';
 
 const $ = (id) => document.getElementById(id);
@@ -13,7 +13,7 @@ let lastFocus = null; // the control that had the focus when the window closed
 // The bytes go to the file the user picks in the browser's save dialog where
 // there is one, else to a download.
 async function save() {
-    const { captions } = (await core).tables();
+    const { captions } = await tables;
     const bytes = (await core).encodeReport(shownLines);
     if (!bytes) throw new Error(captions.NotEncodable);
     if (window.showSaveFilePicker) {
@@ -46,7 +46,7 @@ async function save() {
 // browser's message with a full stop where the desktop's would get one.
 async function failed(error) {
     const c = await core;
-    await showMessage(c.tables().title, [c.errorText(String(error?.message ?? error))]);
+    await showMessage((await tables).title, [c.errorText(String(error?.message ?? error))]);
 }
 
 function print() {
