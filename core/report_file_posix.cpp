@@ -433,7 +433,10 @@ public:
     }
 
     TemporaryOwner Self() override {
-        return {MachineDigest(ProcessIdSpace()), static_cast<unsigned long>(::getpid())};
+        // Read once: neither the boot nor the process's namespace changes
+        // while it runs.
+        static const std::string machine = MachineDigest(ProcessIdSpace());
+        return {machine, static_cast<unsigned long>(::getpid())};
     }
 
     bool ProcessGone(unsigned long id) override {

@@ -104,7 +104,12 @@ std::string ProcessIdSpace() {
     return "windows " + ToUtf8(std::wstring_view(computer, length)) + " " + ToUtf8(installation);
 }
 
-TemporaryOwner ThisProcess() { return {MachineDigest(ProcessIdSpace()), ::GetCurrentProcessId()}; }
+// Read once: the computer and its installation stay the same while the
+// program runs.
+TemporaryOwner ThisProcess() {
+    static const std::string machine = MachineDigest(ProcessIdSpace());
+    return {machine, ::GetCurrentProcessId()};
+}
 
 // A temporary name in the folder (plain ASCII); a clash with another file
 // is simply tried again with the next name.
