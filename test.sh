@@ -81,7 +81,9 @@ tests_lane &
 tester=$!
 exec 3>"$logs/queue"
 for preset in "${presets[@]}"; do
-    if ! part "$preset: build" scripts/setup.sh "$preset"; then
+    # Not the queue's write end: a build's Wine server and its services
+    # outlive it by minutes, and the test lane would wait for them.
+    if ! part "$preset: build" scripts/setup.sh "$preset" 3>&-; then
         touch "$logs/build-failed"
         break
     fi
@@ -92,6 +94,12 @@ status=0
 wait "$tester" || status=1
 [[ -e "$logs/build-failed" ]] && status=1
 rm -f "$logs/queue" "$logs/build-failed"
+
+# The Wine servers of the trees' prefixes wait minutes for another client;
+# nothing of this run needs them now.
+for prefix in build/*/wineprefix; do
+    [[ -d "$prefix" ]] && WINEPREFIX=$(realpath "$prefix") /usr/lib/wine/wineserver -k 2>/dev/null || true
+done
 
 echo "=== parts: wall time, processor time (the tests overlap the next build)"
 cat "$logs/results"
