@@ -1,6 +1,7 @@
 #include "report_file_save.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -98,23 +99,36 @@ bool LinkTo(int fd, const fs::path &name) {
 // The umask can only be set, and setting it to read it would race with
 // every thread that creates a file meanwhile: it is read from the kernel's
 // account of the process (Linux 4.7 and later), else as it was at start-up,
-// before any thread.
-mode_t UmaskAtStart() {
+// before any thread. -1 until read: a save made by a static constructor that
+// runs before this file's own initialisation reads it then, still at start.
+constinit std::atomic<int> umaskAtStart{-1};
+
+int ReadUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return mask;
+    return static_cast<int>(mask);
 }
-const mode_t kUmaskAtStart = UmaskAtStart();
+
+[[maybe_unused]] const bool umaskReadAtStart = (umaskAtStart = ReadUmask(), true);
+
+mode_t UmaskAtStart() {
+    int mask = umaskAtStart.load();
+    if (mask < 0)
+        umaskAtStart = mask = ReadUmask();
+    return static_cast<mode_t>(mask);
+}
 
 mode_t CreationMode() {
-    mode_t mask = kUmaskAtStart;
+    mode_t mask = 0;
+    bool known = false;
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("Umask:")) {
             mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+            known = true;
             break;
         }
-    return 0666 & ~mask;
+    return 0666 & ~(known ? mask : UmaskAtStart());
 }
 
 // What makes process ids mean the same processes: on Linux the boot (a new
