@@ -337,7 +337,7 @@ public:
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 return {.error = LastError()};
-            pollfd room{Fd(file), POLLOUT, 0};
+            pollfd room{.fd = Fd(file), .events = POLLOUT, .revents = 0};
             ::poll(&room, 1, static_cast<int>(patience.count()));
             return {};
         }

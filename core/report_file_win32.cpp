@@ -138,7 +138,7 @@ bool KeepOnClose(HANDLE file) {
     // FILE_DISPOSITION_INFO_EX with FILE_DISPOSITION_FLAG_ON_CLOSE alone.
     struct {
         ULONG Flags;
-    } keep{0x00000008};
+    } keep{.Flags = 0x00000008};
     return ::SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(21), &keep,
                                         sizeof keep);
 }
