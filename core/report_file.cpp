@@ -1,24 +1,8 @@
 #include "report_file.h"
 
 #include "cp1251.h"
-#include "report_file_save.h"
-
-#include <system_error>
 
 namespace pocherkon {
-namespace fs = std::filesystem;
-
-namespace detail {
-
-WriteResult CannotCreate(std::string_view shownPath, std::string_view description) {
-    std::string message = "Cannot create file \"";
-    message += shownPath;
-    message += "\". ";
-    message += TrimErrorDescription(description);
-    return Failure(std::move(message));
-}
-
-} // namespace detail
 
 std::optional<std::string> EncodeReport(std::span<const std::string> lines) {
     std::size_t size = 0;

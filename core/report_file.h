@@ -42,7 +42,11 @@ struct WriteResult {
 // A save killed at any moment leaves the old or the new file whole; a kill
 // between the complete file's temporary name and its rename can leave that
 // complete file under a ".~pocherkon-" name, which the next save in the
-// folder on the same machine removes. Only in builds with the platform savers
+// folder on the same machine removes. Any thread may call it, at any moment
+// of the process (a static constructor, a thread the system made, before
+// the C runtime has started): it needs nothing set up beforehand and keeps
+// nothing per thread. This is the saver's whole contract; the files behind
+// it say only how. Only in builds with the platform savers
 // (POCHERKON_PLATFORM_SAVERS). Messages:
 //   Cannot create file "<full path>". <system description>
 //   Stream write error

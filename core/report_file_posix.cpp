@@ -1,6 +1,7 @@
 #include "report_file_save.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,10 +18,9 @@
 #include <utility>
 
 // The saving primitives on Linux and other POSIX systems. A new report is
-// an unnamed file (O_TMPFILE) until complete; a new target is linked
-// straight to its name, an old one is replaced by linking the complete file
-// to a hidden name and renaming that over it. Without unnamed files, a
-// hidden named file takes its place from the start.
+// an unnamed file (O_TMPFILE): a new target is linked straight to its name,
+// an old one replaced by a rename of a hidden second name. Without unnamed
+// files, a hidden named file takes its place from the start.
 
 namespace pocherkon::detail {
 namespace fs = std::filesystem;
@@ -99,23 +99,36 @@ bool LinkTo(int fd, const fs::path &name) {
 // The umask can only be set, and setting it to read it would race with
 // every thread that creates a file meanwhile: it is read from the kernel's
 // account of the process (Linux 4.7 and later), else as it was at start-up,
-// before any thread.
-mode_t UmaskAtStart() {
+// before any thread. -1 until read: a save made by a static constructor that
+// runs before this file's own initialisation reads it then, still at start.
+constinit std::atomic<int> umaskAtStart{-1};
+
+int ReadUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return mask;
+    return static_cast<int>(mask);
 }
-const mode_t kUmaskAtStart = UmaskAtStart();
+
+[[maybe_unused]] const bool umaskReadAtStart = (umaskAtStart = ReadUmask(), true);
+
+mode_t UmaskAtStart() {
+    int mask = umaskAtStart.load();
+    if (mask < 0)
+        umaskAtStart = mask = ReadUmask();
+    return static_cast<mode_t>(mask);
+}
 
 mode_t CreationMode() {
-    mode_t mask = kUmaskAtStart;
+    mode_t mask = 0;
+    bool known = false;
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("Umask:")) {
             mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+            known = true;
             break;
         }
-    return 0666 & ~mask;
+    return 0666 & ~(known ? mask : UmaskAtStart());
 }
 
 // What makes process ids mean the same processes: on Linux the boot (a new
@@ -268,16 +281,16 @@ public:
         const int unnamed =
             ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replacing ? 0600 : 0666);
         if (unnamed >= 0)
-            return {unnamed, {}, false, 0};
+            return {.handle = unnamed};
 #endif
         for (int attempt = 0;; ++attempt) {
             fs::path name = folder / TemporaryName(Self(), RandomBits());
             const int fd =
                 ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
             if (fd >= 0)
-                return {fd, std::move(name), true, 0};
+                return {.handle = fd, .name = std::move(name)};
             if (errno != EEXIST || attempt == 100)
-                return {kNoHandle, {}, false, LastError()};
+                return {.error = LastError()};
         }
     }
 
@@ -299,7 +312,7 @@ public:
         do
             n = ::pread(Fd(file), into, size, static_cast<off_t>(offset));
         while (n < 0 && errno == EINTR);
-        return n < 0 ? Io{0, LastError()} : Io{static_cast<std::size_t>(n), 0};
+        return n < 0 ? Io{.error = LastError()} : Io{.done = static_cast<std::size_t>(n)};
     }
 
     Io WriteAt(Handle file, std::string_view bytes, std::uint64_t offset) override {
@@ -307,7 +320,7 @@ public:
         do
             n = ::pwrite(Fd(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
         while (n < 0 && errno == EINTR);
-        return n < 0 ? Io{0, LastError()} : Io{static_cast<std::size_t>(n), 0};
+        return n < 0 ? Io{.error = LastError()} : Io{.done = static_cast<std::size_t>(n)};
     }
 
     // A slow reader is waited for, but not for ever.
@@ -317,14 +330,14 @@ public:
         for (;;) {
             const ssize_t n = ::write(Fd(file), bytes.data(), bytes.size());
             if (n > 0)
-                return {static_cast<std::size_t>(n), 0};
+                return {.done = static_cast<std::size_t>(n)};
             if (n == 0)
-                return {0, EIO};
+                return {.error = EIO};
             if (errno == EINTR)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                return {0, LastError()};
-            pollfd room{Fd(file), POLLOUT, 0};
+                return {.error = LastError()};
+            pollfd room{.fd = Fd(file), .events = POLLOUT, .revents = 0};
             ::poll(&room, 1, static_cast<int>(patience.count()));
             return {};
         }
@@ -402,17 +415,22 @@ public:
             // hidden name in the folder to rename.
             const fs::path folder = target.path.parent_path();
             for (int attempt = 0; file.name.empty(); ++attempt) {
-                const fs::path hidden = folder / TemporaryName(Self(), RandomBits());
+                fs::path hidden = folder / TemporaryName(Self(), RandomBits());
                 if (LinkTo(fd, hidden))
-                    file = {file.handle, hidden, true, 0};
+                    file.name = std::move(hidden);
                 else if (errno != EEXIST || attempt == 100)
                     return LastError();
             }
         }
-        if (::rename(file.name.c_str(), target.path.c_str()) != 0)
-            return LastError();
-        file = {file.handle, {}, false, 0};
-        return 0;
+        return ::rename(file.name.c_str(), target.path.c_str()) == 0 ? 0 : LastError();
+    }
+
+    // A name outlives its file's descriptor here.
+    void Discard(Temporary &file) override {
+        if (file.handle != kNoHandle)
+            ::close(Fd(std::exchange(file.handle, kNoHandle)));
+        if (!file.name.empty())
+            ::unlink(std::exchange(file.name, {}).c_str());
     }
 
     void RemoveName(const fs::path &path) override { ::unlink(path.c_str()); }
@@ -436,7 +454,7 @@ public:
         // Read once: neither the boot nor the process's namespace changes
         // while it runs.
         static const std::string machine = MachineDigest(ProcessIdSpace());
-        return {machine, static_cast<unsigned long>(::getpid())};
+        return {.machine = machine, .process = static_cast<unsigned long>(::getpid())};
     }
 
     bool ProcessGone(unsigned long id) override {
@@ -453,7 +471,7 @@ public:
 
 private:
     static Opened Result(int fd) {
-        return fd >= 0 ? Opened{fd, 0, true} : Opened{kNoHandle, LastError(), true};
+        return fd >= 0 ? Opened{.handle = fd} : Opened{.error = LastError()};
     }
 };
 

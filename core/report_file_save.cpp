@@ -1,24 +1,14 @@
 #include "report_file_save.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <optional>
 #include <random>
 #include <utility>
 
-// How each method of a plan is carried out, the same on every system:
-//  - Replace / Create: the report goes to a temporary file in the target's
-//    folder (unnamed or hidden), for the saver alone, is written, takes the
-//    old file's metadata (a new one: what any new file gets), is synced,
-//    and only then takes the name in one step. Temporary files of saves that
-//    were killed are removed first.
-//  - InPlace: the part past the old end is written and synced first, so
-//    that a full disk fails before any old byte is touched; then the old
-//    text is written over, synced and cut to length. If a write fails, the
-//    overwritten bytes are put back from memory.
-//  - CreateDirect: made exclusively under its name, removed again if the
-//    report cannot be written whole.
-//  - Device: written as it is, waiting a short while at most for a reader.
+// The one saving algorithm, the same on every system: each method of the
+// plan carried out over the platform's primitives.
 
 namespace pocherkon::detail {
 namespace fs = std::filesystem;
@@ -32,9 +22,20 @@ struct StepEnd {
     bool giveWay = false;
 };
 
-StepEnd Done(WriteResult result = {}) { return {std::move(result), false}; }
+StepEnd Done(WriteResult result = {}) { return {.result = std::move(result), .giveWay = false}; }
+
+StepEnd GiveWay(WriteResult result) { return {.result = std::move(result), .giveWay = true}; }
 
 WriteResult StreamWriteError() { return Failure(std::string(kStreamWriteError)); }
+
+// The description trimmed of its trailing spaces, line breaks and full stops.
+WriteResult CannotCreate(std::string_view shownPath, std::string_view description) {
+    std::string message = "Cannot create file \"";
+    message += shownPath;
+    message += "\". ";
+    message += TrimErrorDescription(description);
+    return Failure(std::move(message));
+}
 
 class Saver {
 public:
@@ -230,32 +231,32 @@ private:
         }
     }
 
-    // A temporary file removed with whatever name it has unless it took the
-    // target's.
+    // A temporary file discarded on every path but the one where it took
+    // the target's name: the only place that decides it.
     class Discarded {
     public:
         Discarded(FileSystem &files, Temporary &temp) : files_(files), temp_(temp) {}
         ~Discarded() {
-            if (temp_.handle != kNoHandle)
-                files_.Close(std::exchange(temp_.handle, kNoHandle));
-            if (temp_.lasting)
-                files_.RemoveName(temp_.name);
+            if (!named_)
+                files_.Discard(temp_);
         }
         Discarded(const Discarded &) = delete;
         Discarded &operator=(const Discarded &) = delete;
+        // It is the target now: there is nothing left to remove.
+        void Named() { named_ = true; }
 
     private:
         FileSystem &files_;
         Temporary &temp_;
+        bool named_ = false;
     };
 
-    // Replace or Create. Gives way where nothing of the target was touched:
-    // no temporary file, metadata it cannot hold, a name refused.
+    // Replace or Create, giving way where DecideSave says a step may.
     StepEnd WriteNewFile(bool replace) {
         RemoveStaleTemporaries();
         Temporary temp = files_.MakeTemporary(target_, replace);
         if (temp.handle == kNoHandle)
-            return {CannotCreateFor(temp.error), true};
+            return GiveWay(CannotCreateFor(temp.error));
         Discarded discard(files_, temp);
         if (!WriteAt(temp.handle, bytes_, 0))
             return Done(StreamWriteError());
@@ -264,7 +265,7 @@ private:
         const SystemError metadata =
             replace ? files_.CopyMetadata(temp, target_) : files_.SetNewFileMetadata(temp);
         if (metadata != 0)
-            return {CannotCreateFor(metadata), true};
+            return GiveWay(CannotCreateFor(metadata));
         if (files_.Sync(temp.handle) != 0)
             return Done(StreamWriteError());
 
@@ -274,9 +275,10 @@ private:
         while (const SystemError refused = files_.TakeName(temp, target_, replace)) {
             if (!replace || !files_.HeldByAReader(target_) ||
                 std::chrono::steady_clock::now() >= deadline)
-                return {CannotCreateFor(refused), true};
+                return GiveWay(CannotCreateFor(refused));
             files_.Pause(std::chrono::milliseconds(20));
         }
+        discard.Named();
         // The folder is not synced: the rename is atomic, so after a crash
         // the folder shows the state before the save or after it.
         const Handle handle = std::exchange(temp.handle, kNoHandle);
@@ -297,7 +299,7 @@ WriteResult SaveBytes(FileSystem &files, const fs::path &path, std::string_view 
                       const SaveSettings &settings, Method *used) {
     const Target target = files.LookAt(path);
     Saver saver(files, target, bytes, settings);
-    StepEnd end{StreamWriteError(), true};
+    StepEnd end = GiveWay(StreamWriteError());
     for (const Method method : DecideSave(target.facts)) {
         if (used)
             *used = method;
@@ -348,7 +350,7 @@ std::optional<TemporaryOwner> TemporaryOwnerOf(std::string_view name) {
     if (!field(machine, 16, '-') || !field(process, 10, '-') || !field(random, 16, '.') ||
         process == 0)
         return std::nullopt;
-    TemporaryOwner owner{Hex(machine, kMachineDigits), process};
+    const TemporaryOwner owner{.machine = Hex(machine, kMachineDigits), .process = process};
     if (TemporaryName(owner, random) != name)
         return std::nullopt;
     return owner;
@@ -367,11 +369,40 @@ std::string MachineDigest(std::string_view identity) {
     return Hex(hash, kMachineDigits);
 }
 
+namespace {
+
+// One sequence for the whole process: every call takes the next value of a
+// counter stepped atomically and mixes it (SplitMix64's finaliser, a
+// bijection), so that successive names look unrelated. The counter is
+// constant-initialised and nothing is kept per thread, so it works in any
+// program that links the saver, whatever its runtime has set up before.
+constinit std::atomic<std::uint64_t> randomState{0};
+
+constexpr std::uint64_t kRandomStep = 0x9E3779B97F4A7C15u; // 2^64 / golden ratio, odd
+
+std::uint64_t Mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+// Where this process's sequence starts.
+std::uint64_t RandomSeed() {
+    std::random_device device;
+    const std::uint64_t random = (std::uint64_t{device()} << 32) | device();
+    return random ^
+           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+} // namespace
+
 std::uint32_t RandomBits() {
-    thread_local std::mt19937 generator{
-        std::random_device{}() ^
-        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
-    return static_cast<std::uint32_t>(generator());
+    std::uint64_t state = randomState.load(std::memory_order_relaxed);
+    // Seeded by the first call; of two threads racing here, one seed stays.
+    if (state == 0)
+        randomState.compare_exchange_strong(state, RandomSeed() | 1, std::memory_order_relaxed);
+    return static_cast<std::uint32_t>(
+        Mix(randomState.fetch_add(kRandomStep, std::memory_order_relaxed)) >> 32);
 }
 
 } // namespace pocherkon::detail

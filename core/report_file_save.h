@@ -21,11 +21,9 @@ namespace pocherkon::detail {
 
 inline constexpr std::string_view kStreamWriteError = "Stream write error";
 
-inline WriteResult Failure(std::string message) { return WriteResult{false, std::move(message)}; }
-
-// "Cannot create file "<shown path>". <description>", the description
-// trimmed of its trailing spaces, line breaks and full stops.
-WriteResult CannotCreate(std::string_view shownPath, std::string_view description);
+inline WriteResult Failure(std::string message) {
+    return WriteResult{.ok = false, .message = std::move(message)};
+}
 
 // errno, or GetLastError(); 0 for none.
 using SystemError = unsigned long;
@@ -53,12 +51,12 @@ struct Target {
     SystemError refusal = 0; // the system's reason should the plan refuse it
 };
 
-// A new report before it has the target's name.
+// A new report before it has the target's name: what there is of it, which
+// the system that made it knows how to remove (FileSystem::Discard).
 struct Temporary {
-    Handle handle = kNoHandle;
-    std::filesystem::path name; // where it is in the folder; empty while unnamed
-    bool lasting = false;       // the name outlives the handle and must be removed
-    SystemError error = 0;      // why there is no handle
+    Handle handle = kNoHandle;    // open until it has the name, or closed to take it
+    std::filesystem::path name{}; // its own name in the folder; empty while it has none
+    SystemError error = 0;        // why there is no handle
 };
 
 // Who made a temporary file: a process, and the set of process ids in which
@@ -112,10 +110,14 @@ public:
     // Makes the temporary file look like any file newly created there.
     virtual SystemError SetNewFileMetadata(const Temporary &file) = 0;
     // Gives the complete temporary file the target's name in one step,
-    // replacing the file there when `replace`. On failure `file` says what
-    // is left of the temporary (a name it was given, a handle closed), to be
+    // replacing the file there when `replace`. On failure `file` is what is
+    // left of the temporary (a name it was given, a handle closed), to be
     // tried again or discarded; nothing else made for the rename is left.
     virtual SystemError TakeName(Temporary &file, const Target &target, bool replace) = 0;
+    // Removes a temporary file that did not take the target's name, as far
+    // as it still exists (closed, and its name removed where closing does
+    // not remove it), and leaves `file` empty.
+    virtual void Discard(Temporary &file) = 0;
     virtual void RemoveName(const std::filesystem::path &path) = 0;
     // Another program holds the file and will not let it be replaced.
     virtual bool HeldByAReader(const Target &target) = 0;
@@ -165,7 +167,8 @@ std::optional<TemporaryOwner> TemporaryOwnerOf(std::string_view name);
 // shares.
 std::string MachineDigest(std::string_view identity);
 
-// Random bits for a temporary file's name.
+// Random bits for a temporary file's name, from one sequence for the
+// process: no thread-local state, nothing that a constructor must have set up.
 std::uint32_t RandomBits();
 
 } // namespace pocherkon::detail

@@ -11,13 +11,12 @@
 #include <utility>
 #include <vector>
 
-// The saving primitives on Windows. Paths are made full as Windows itself
-// opens them (GetFullPathNameW), "\\server\share" and "\\?\" kept; the wide
-// path goes to the system untouched, lone surrogates and all. A new report
-// is a hidden file made delete-on-close, so that the system removes it if
-// the program dies; it takes its name through a second name (a hard link)
-// renamed over the old file, or on drives without hard links (FAT), once
-// the mark is taken off and the file closed, by a rename of its own name.
+// The saving primitives on Windows. The wide path goes to the system
+// untouched, lone surrogates and all. A new report is a hidden file made
+// delete-on-close, so that the system removes it if the program dies; it
+// takes its name through a second name (a hard link) renamed over the old
+// file, or on drives without hard links (FAT), once the mark is taken off
+// and the file closed, by a rename of its own name.
 
 namespace pocherkon::detail {
 namespace fs = std::filesystem;
@@ -51,8 +50,8 @@ private:
 };
 
 Opened Result(HANDLE h) {
-    return h != INVALID_HANDLE_VALUE ? Opened{reinterpret_cast<Handle>(h), 0, true}
-                                     : Opened{kNoHandle, LastError(), true};
+    return h != INVALID_HANDLE_VALUE ? Opened{.handle = reinterpret_cast<Handle>(h)}
+                                     : Opened{.error = LastError()};
 }
 
 // Asks the system for a path of unknown length, growing the buffer.
@@ -108,7 +107,7 @@ std::string ProcessIdSpace() {
 // program runs.
 TemporaryOwner ThisProcess() {
     static const std::string machine = MachineDigest(ProcessIdSpace());
-    return {machine, ::GetCurrentProcessId()};
+    return {.machine = machine, .process = ::GetCurrentProcessId()};
 }
 
 // A temporary name in the folder (plain ASCII); a clash with another file
@@ -139,7 +138,7 @@ bool KeepOnClose(HANDLE file) {
     // FILE_DISPOSITION_INFO_EX with FILE_DISPOSITION_FLAG_ON_CLOSE alone.
     struct {
         ULONG Flags;
-    } keep{0x00000008};
+    } keep{.Flags = 0x00000008};
     return ::SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(21), &keep,
                                         sizeof keep);
 }
@@ -326,11 +325,11 @@ public:
                 FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
             if (file != INVALID_HANDLE_VALUE)
-                return {reinterpret_cast<Handle>(file), std::move(temp), false, 0};
+                return {.handle = reinterpret_cast<Handle>(file), .name = std::move(temp)};
             if (!Taken(::GetLastError()))
                 break;
         }
-        return {kNoHandle, {}, false, LastError()};
+        return {.error = LastError()};
     }
 
     bool IsDisk(Handle file) override { return ::GetFileType(H(file)) == FILE_TYPE_DISK; }
@@ -346,16 +345,16 @@ public:
     Io ReadAt(Handle file, char *into, std::size_t size, std::uint64_t offset) override {
         DWORD got = 0;
         if (!SeekTo(H(file), offset) || !::ReadFile(H(file), into, Chunk(size), &got, nullptr))
-            return {0, LastError()};
-        return {got, 0};
+            return {.error = LastError()};
+        return {.done = got};
     }
 
     Io WriteAt(Handle file, std::string_view bytes, std::uint64_t offset) override {
         DWORD written = 0;
         if (!SeekTo(H(file), offset) ||
             !::WriteFile(H(file), bytes.data(), Chunk(bytes.size()), &written, nullptr))
-            return {0, LastError()};
-        return {written, 0};
+            return {.error = LastError()};
+        return {.done = written};
     }
 
     // A pipe's reader that takes nothing within the time leaves the write
@@ -365,19 +364,20 @@ public:
         OVERLAPPED overlapped{};
         overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!overlapped.hEvent)
-            return {0, LastError()};
+            return {.error = LastError()};
         const Owned event(overlapped.hEvent);
         DWORD written = 0;
         if (::WriteFile(H(file), bytes.data(), Chunk(bytes.size()), &written, &overlapped))
-            return {written, 0};
+            return {.done = written};
         if (::GetLastError() != ERROR_IO_PENDING)
-            return {0, LastError()};
+            return {.error = LastError()};
         if (::WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(patience.count())) !=
             WAIT_OBJECT_0)
             ::CancelIoEx(H(file), &overlapped);
         if (::GetOverlappedResult(H(file), &overlapped, &written, TRUE))
-            return {written, 0};
-        return {written, ::GetLastError() == ERROR_OPERATION_ABORTED ? 0 : LastError()};
+            return {.done = written};
+        return {.done = written,
+                .error = ::GetLastError() == ERROR_OPERATION_ABORTED ? 0 : LastError()};
     }
 
     SystemError Sync(Handle file) override { return ::FlushFileBuffers(H(file)) ? 0 : LastError(); }
@@ -423,22 +423,30 @@ public:
             // No hard links on this drive (FAT).
             if (!KeepOnClose(H(file.handle)))
                 return LastError();
-            file.lasting = true;
             const bool closed = ::CloseHandle(H(std::exchange(file.handle, kNoHandle)));
             // Should a file system have kept the mark all the same, the
             // report went with the handle and the old file is untouched.
             if (::GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
-                file.lasting = false;
+                file.name.clear();
                 return ERROR_FILE_NOT_FOUND;
             }
             if (!closed)
                 return ERROR_WRITE_FAULT;
         }
-        if (!::MoveFileExW(temp.c_str(), to.c_str(),
-                           (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH))
-            return LastError();
-        file.lasting = false;
-        return 0;
+        return ::MoveFileExW(temp.c_str(), to.c_str(),
+                             (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)
+                   ? 0
+                   : LastError();
+    }
+
+    // While its handle is open the file is marked to go with it; once the
+    // handle is closed to rename it, only its name is left to remove.
+    void Discard(Temporary &file) override {
+        if (file.handle != kNoHandle)
+            ::CloseHandle(H(std::exchange(file.handle, kNoHandle)));
+        else if (!file.name.empty())
+            ::DeleteFileW(file.name.c_str());
+        file.name.clear();
     }
 
     void RemoveName(const fs::path &path) override { ::DeleteFileW(path.c_str()); }

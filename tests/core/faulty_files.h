@@ -56,7 +56,7 @@ public:
     std::string Describe(detail::SystemError error) override { return real_.Describe(error); }
     detail::Opened OpenToOverwrite(const detail::Target &target) override {
         if (const Fault *fault = Next(Call::OpenToOverwrite))
-            return {detail::kNoHandle, fault->error, true};
+            return {.error = fault->error};
         return real_.OpenToOverwrite(target);
     }
     detail::Opened OpenStream(const detail::Target &target) override {
@@ -64,12 +64,12 @@ public:
     }
     detail::Opened CreateExclusive(const detail::Target &target) override {
         if (const Fault *fault = Next(Call::CreateExclusive))
-            return {detail::kNoHandle, fault->error, true};
+            return {.error = fault->error};
         return real_.CreateExclusive(target);
     }
     detail::Temporary MakeTemporary(const detail::Target &target, bool replacing) override {
         if (const Fault *fault = Next(Call::MakeTemporary))
-            return {detail::kNoHandle, {}, false, fault->error};
+            return {.error = fault->error};
         return real_.MakeTemporary(target, replacing);
     }
     bool IsDisk(detail::Handle file) override { return real_.IsDisk(file); }
@@ -84,7 +84,7 @@ public:
         Watch(Call::WriteAt, file);
         if (const Fault *fault = Next(Call::WriteAt)) {
             if (fault->error != 0)
-                return {0, fault->error};
+                return {.error = fault->error};
             bytes = bytes.substr(0, bytes.size() / 2);
         }
         return real_.WriteAt(file, bytes, offset);
@@ -128,6 +128,7 @@ public:
             return fault->error;
         return real_.TakeName(file, target, replace);
     }
+    void Discard(detail::Temporary &file) override { real_.Discard(file); }
     void RemoveName(const std::filesystem::path &path) override { real_.RemoveName(path); }
     bool HeldByAReader(const detail::Target &target) override {
         return real_.HeldByAReader(target);

@@ -1107,7 +1107,7 @@ TEST_F(ReportFile, UmaskIsReadWithoutBeingSet) {
         const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
         if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
             ::_exit(3);
-        const detail::Temporary temp{fd, name, true, 0};
+        const detail::Temporary temp{.handle = fd, .name = name};
         ::_exit(detail::SystemFileSystem().SetNewFileMetadata(temp) == 0 ? 0 : 4);
     }
     ASSERT_GT(pid, 0);
