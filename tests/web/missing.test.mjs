@@ -7,15 +7,13 @@
 //    once that it is on its way; of the commands chosen meanwhile only the
 //    last runs, and no two windows are ever open together.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { launch, newPage, serve, until } from './harness.mjs';
+import { t, withoutJavaScript, withoutWebAssembly } from './missing.mjs';
 
-const tablesPath = process.env.POCHERKON_WEB_TABLES;
-const createCore = (await import(tablesPath)).default;
-const t = (await createCore({ wasmBinary: readFileSync(tablesPath.replace(/\.js$/, '.wasm')) })).tables();
 const c = t.captions;
 
 const server = await serve();
@@ -30,33 +28,12 @@ function countWindows() {
 const visibleText = (page, selector) =>
     page.$eval(selector, (e) => (e.checkVisibility() ? e.textContent.trim() : null)).catch(() => null);
 const boxShows = (page) => page.$eval('#MessageBox', (d) => (d.open ? [d.querySelector('h2').textContent, d.querySelector('p').textContent] : null));
-
-// Without WebAssembly: the word, then what works and what does not.
-async function withoutWebAssembly(page, engine) {
-    await page.goto(server.origin + '/', { waitUntil: 'load' });
-    assert.equal(await page.evaluate(() => typeof WebAssembly), 'undefined', `${engine} runs no WebAssembly`);
-    await until(() => visibleText(page, '#NoCore'), `${engine}: the word that WebAssembly is missing`);
-    assert.equal(await visibleText(page, '#NoCore'), c.NoCore);
-    await page.click('#N1');
-    await until(() => page.$eval('#N1Menu', (m) => !m.hidden), `${engine}: "${c.N1}" opens`);
-    await page.click('#N3');
-    await until(() => boxShows(page), `${engine}: "${c.N3}"`);
-    assert.deepEqual(await boxShows(page), [t.messages.N3.caption, t.messages.N3.lines.join('\n')]);
-    await page.click('#MessageBoxOk');
-    await until(async () => !(await boxShows(page)), `${engine}: the box closes`);
-    await page.click('#N7');
-    await until(() => boxShows(page), `${engine}: "${c.N7}" says why not`);
-    assert.deepEqual(await boxShows(page), [t.title, c.NoCore]);
-    await page.click('#MessageBoxOk');
-    assert.equal(await page.$eval('#Form2', (d) => d.open), false, 'no report window');
-}
-
-// Without JavaScript: the word, from the page as built; with it, none.
-async function withoutJavaScript(page, engine, scripts) {
-    await page.goto(server.origin + '/', { waitUntil: 'load' });
-    const shown = await page.$eval('body', (body) => body.innerText);
-    assert.equal(shown.includes(c.NoScript), !scripts, `${engine}: the word that JavaScript is missing`);
-}
+const driver = (page) => ({
+    open: (url) => page.goto(url, { waitUntil: 'load' }),
+    run: (fn, ...args) => page.evaluate(fn, ...args),
+    click: (selector) => page.click(selector),
+    text: () => page.$eval('body', (body) => body.innerText),
+});
 
 function firefox(prefs) {
     return puppeteer.launch({
@@ -128,9 +105,9 @@ try {
                 assert.equal(await visibleText(page, '#Notice'), null, `${choose}: the word is gone`);
             }
             const plain = await newPage(browser);
-            await withoutJavaScript(plain, 'Chromium', true);
+            await withoutJavaScript(driver(plain), server.origin + '/', 'Chromium', true);
             await plain.setJavaScriptEnabled(false);
-            await withoutJavaScript(plain, 'Chromium', false);
+            await withoutJavaScript(driver(plain), server.origin + '/', 'Chromium', false);
         } finally {
             await close();
         }
@@ -140,7 +117,7 @@ try {
     {
         const { browser, close } = await launch({ args: ['--js-flags=--jitless'] });
         try {
-            await withoutWebAssembly(await newPage(browser), 'Chromium --jitless');
+            await withoutWebAssembly(driver(await newPage(browser)), server.origin + '/', 'Chromium --jitless');
         } finally {
             await close();
         }
@@ -148,8 +125,8 @@ try {
 
     // Firefox ESR with WebAssembly off, then with JavaScript off.
     for (const [prefs, check] of [
-        [{ 'javascript.options.wasm': false }, (page) => withoutWebAssembly(page, 'Firefox')],
-        [{ 'javascript.enabled': false }, (page) => withoutJavaScript(page, 'Firefox', false)],
+        [{ 'javascript.options.wasm': false }, (page) => withoutWebAssembly(driver(page), server.origin + '/', 'Firefox')],
+        [{ 'javascript.enabled': false }, (page) => withoutJavaScript(driver(page), server.origin + '/', 'Firefox', false)],
     ]) {
         const browser = await firefox(prefs);
         try {
