@@ -141,7 +141,15 @@ follow(sources.entry);
 // WebAssembly works before the module arrives, or without it; in a data
 // block, which the page's policy lets through as it runs nothing.
 const tablesBlock = JSON.stringify(t).replace(/</g, '\\u003c');
+// The style sheets and the icon are named with their contents' digest:
+// Firefox may reuse a style sheet or picture it holds in memory for the same
+// address in a new page without asking the service worker, which would show
+// one release's page in the last one's style. The worker and servers ignore
+// the query.
+const stamped = { [sources.style]: src(sources.style), 'layout.css': layoutCss, [sources.icon]: src(sources.icon) };
+const stamp = (name) => `${name}?${createHash('sha256').update(stamped[name]).digest('hex').slice(0, 12)}`;
 const page = src(sources.page)
+    .replace(/(href|src)="([^"?]+)"/g, (whole, attribute, name) => (name in stamped ? `${attribute}="${stamp(name)}"` : whole))
     .replaceAll('{{TITLE}}', escape(t.title))
     .replaceAll('{{DESCRIPTION}}', escape(t.description))
     .replace('{{NOSCRIPT}}', escape(c.NoScript))

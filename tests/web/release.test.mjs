@@ -1,7 +1,9 @@
-// A new release against the browser's HTTP cache. Two releases, A and B,
-// are built from the page's sources (each file marked with its release, so
-// that every file differs), and a server of the test's own serves A, then B,
-// with the cache headers of each case. A returning user must see B whole
+// A new release against the browser's HTTP cache, in Chromium and Firefox
+// ESR. Two releases, A and B, are built from the page's sources (each file
+// marked with its release: every script records it as it runs, the style
+// sheet sets it, so that every file differs and the page can tell what it
+// runs), and a server of the test's own serves A, then B, with the cache
+// headers of each case. A returning user must see B whole
 // (never a file of A with one of B) at the second and third visits, or,
 // where B's worker arrived while answers were being given, keep A whole
 // with the answers and be told, and get B at the next visit. Caches of
@@ -9,10 +11,11 @@
 // the same bytes (the icons included).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
+import puppeteer from 'puppeteer-core';
 import { launch, newPage, until } from './harness.mjs';
 
 const sources = process.env.POCHERKON_WEB_SOURCES ?? new URL('../../web/', import.meta.url).pathname;
@@ -35,13 +38,15 @@ function buildRelease(label, out) {
     cpSync(sources, src, { recursive: true });
     cpSync(env('POCHERKON_WEB_MODULE'), module, { recursive: true });
     const mark = `release ${label}`;
+    const script = (name) => `\n;(globalThis.releases ??= {})[${JSON.stringify(name)}] = '${label}';\n`;
     for (const name of readdirSync(src)) {
         const file = join(src, name);
-        if (/\.(js|css)$/.test(name)) appendFileSync(file, `\n/* ${mark} */\n`);
+        if (name.endsWith('.js')) appendFileSync(file, script(name));
+        else if (name.endsWith('.css')) appendFileSync(file, `\n:root { --release-${name.replace('.css', '')}: ${label}; }\n`);
         else if (name.endsWith('.svg')) appendFileSync(file, `<!-- ${mark} -->`);
         else if (name.endsWith('.html')) writeFileSync(file, readFileSync(file, 'utf8').replace('</body>', `<!-- ${mark} -->\n</body>`));
     }
-    appendFileSync(join(module, 'pocherkon.js'), `\n/* ${mark} */\n`);
+    appendFileSync(join(module, 'pocherkon.js'), script('pocherkon.js'));
     appendFileSync(join(module, 'pocherkon.wasm'), customSection(mark));
     execFileSync(
         process.execPath,
@@ -124,7 +129,7 @@ function record(page) {
 // The files of the last document's group that differ between the
 // releases: each must be `release`'s; the page, its style, its scripts and
 // the WebAssembly must all be there.
-async function assertWhole(documents, folders, release, what) {
+async function assertServed(documents, folders, release, what) {
     const other = release === 'A' ? 'B' : 'A';
     const seen = new Set();
     for (const { path, body } of documents.at(-1) ?? []) {
@@ -150,13 +155,60 @@ async function assertWhole(documents, folders, release, what) {
 const shows = (page, release) =>
     page
         .evaluate(
-            (mark) => document.documentElement.dataset.ready === '1' && document.body.innerHTML.includes(mark),
+            (mark) => document.documentElement?.dataset.ready === '1' && Boolean(document.body?.innerHTML.includes(mark)),
             `<!-- release ${release} -->`,
         )
         .catch((error) => {
-            if (/context was destroyed|Cannot find context/.test(error.message)) return false;
+            if (/context|navigat|realm|frame/i.test(error.message)) return false;
             throw error;
         });
+
+// What the page itself runs: the release its page, style sheet and every
+// script it ran are marked with, and the WebAssembly it is served now.
+async function assertRuns(page, folders, release, what) {
+    const runs = await page.evaluate(async () => ({
+        page: document.body.innerHTML.match(/<!-- release (.) -->/)?.[1],
+        style: getComputedStyle(document.documentElement).getPropertyValue('--release-style').trim(),
+        scripts: globalThis.releases ?? {},
+        wasm: [...new Uint8Array(await (await fetch('pocherkon.wasm')).arrayBuffer())],
+    }));
+    const scripts = readdirSync(folders[release]).filter((name) => name.endsWith('.js') && name !== 'sw.js' && !name.startsWith('local-'));
+    assert.deepEqual(
+        { page: runs.page, style: runs.style, scripts: runs.scripts },
+        { page: release, style: release, scripts: Object.fromEntries(scripts.map((name) => [name, release])) },
+        `${what}: all of release ${release}`,
+    );
+    assert.ok(Buffer.from(runs.wasm).equals(readFileSync(join(folders[release], 'pocherkon.wasm'))), `${what}: release ${release}'s WebAssembly`);
+}
+
+// Each engine with a profile of its own; only Chromium gives the bodies of
+// what its service worker served.
+const profiles = join(work, 'profiles');
+const engines = [
+    {
+        name: 'Chromium',
+        bodies: true,
+        start: async () => {
+            const { browser, close } = await launch();
+            return { newPage: () => newPage(browser), close };
+        },
+    },
+    {
+        name: 'Firefox',
+        bodies: false,
+        start: async () => {
+            const browser = await puppeteer.launch({
+                browser: 'firefox',
+                executablePath: process.env.FIREFOX ?? '/usr/bin/firefox-esr',
+                headless: true,
+                userDataDir: mkdtempSync(join(profiles, 'firefox-')),
+                timeout: 120000,
+                protocolTimeout: 120000,
+            });
+            return { newPage: () => browser.newPage(), close: () => browser.close() };
+        },
+    },
+];
 const notice = (page) => page.$eval('#Notice', (n) => (n.hidden ? '' : n.textContent));
 
 try {
@@ -169,16 +221,22 @@ try {
     const core = await createCore({ wasmBinary: readFileSync(env('POCHERKON_WEB_TABLES').replace(/\.js$/, '.wasm')) });
     const { captions } = core.tables();
 
-    for (const scenario of cases) {
+    mkdirSync(profiles);
+    for (const engine of engines)
+    for (const scenario of cases.map((c) => ({ ...c, name: `${engine.name}, ${c.name}` }))) {
         const state = { release: 'A', headers: (name) => scenario.headers[state.release](name), holdWorker: null };
         const server = await serveReleases(folders, state);
-        const { browser, close } = await launch();
+        const browser = await engine.start();
         try {
             const visit = async () => {
-                const page = await newPage(browser);
-                const documents = record(page);
+                const page = await browser.newPage();
+                const documents = engine.bodies ? record(page) : null;
                 await page.goto(server.origin + '/', { waitUntil: 'load' });
                 return { page, documents };
+            };
+            const assertWhole = async ({ page, documents }, release, what) => {
+                await assertRuns(page, folders, release, what);
+                if (engine.bodies) await assertServed(documents, folders, release, what);
             };
 
             // First visit: A, kept by its worker. Beside it, caches of other
@@ -193,7 +251,7 @@ try {
             await first.page.evaluate(async (names) => {
                 for (const name of names) await (await caches.open(name)).put('/kept', new Response(name));
             }, others);
-            await assertWhole(first.documents, folders, 'A', `${scenario.name}, first visit`);
+            await assertWhole(first, 'A', `${scenario.name}, first visit`);
             await first.page.close();
 
             state.release = 'B';
@@ -209,20 +267,19 @@ try {
                 await until(async () => (await notice(second.page)) === captions.ReleaseWaiting, `${scenario.name}: the word that B comes next visit`);
                 assert.ok(await shows(second.page, 'A'), `${scenario.name}: the page stays on A`);
                 assert.equal(await second.page.$eval('#RG4 input[value="0"]', (i) => i.checked), true, 'the answer is kept');
-                // What the page asks for later still comes from its release.
-                const late = await second.page.evaluate(async () => [...new Uint8Array(await (await fetch('pocherkon.wasm')).arrayBuffer())]);
-                assert.ok(Buffer.from(late).equals(readFileSync(join(folders.A, 'pocherkon.wasm'))), 'a late request gets A\'s WebAssembly');
-                await assertWhole(second.documents, folders, 'A', `${scenario.name}, second visit`);
+                // What the page asks for later (the WebAssembly again, here)
+                // still comes from its release.
+                await assertWhole(second, 'A', `${scenario.name}, second visit`);
             } else {
                 await until(() => shows(second.page, 'B'), `${scenario.name}: the second visit shows B`);
-                await assertWhole(second.documents, folders, 'B', `${scenario.name}, second visit`);
+                await assertWhole(second, 'B', `${scenario.name}, second visit`);
                 assert.equal(await notice(second.page), captions.ReleaseOpened, `${scenario.name}: the user is told`);
             }
             await second.page.close();
 
             const third = await visit();
             await until(() => shows(third.page, 'B'), `${scenario.name}: the third visit shows B`);
-            await assertWhole(third.documents, folders, 'B', `${scenario.name}, third visit`);
+            await assertWhole(third, 'B', `${scenario.name}, third visit`);
             const names = await third.page.evaluate(() => caches.keys());
             for (const name of others) assert.ok(names.includes(name), `${scenario.name}: "${name}" survives`);
             const own = names.filter((n) => n.startsWith(`pocherkon ${server.origin}/ `));
@@ -230,7 +287,7 @@ try {
             await third.page.close();
             console.log(`ok ${scenario.name}`);
         } finally {
-            await close();
+            await browser.close();
             await server.close();
         }
     }
