@@ -62,4 +62,22 @@ inline constexpr std::string_view kPrintFailedMessage = "Не удалось н�
 // The reason when the system gives none; "%1" names the printer or file.
 inline constexpr std::string_view kPrinterRefused = "Принтер «%1» не принял задание";
 
+// The web page's word where something it needs is missing or on its way:
+// written into the page when it is built, so that it is there before any
+// script or the core arrives. "%1" is the command chosen.
+inline constexpr std::string_view kNoScriptNotice =
+    "Браузер не выполняет JavaScript на этой странице: меню и «Диагноз» не работают. Ответы "
+    "можно отметить, но заключение не составить.";
+inline constexpr std::string_view kNoCoreNotice =
+    "Браузер не выполняет WebAssembly: «Диагноз» не работает, заключение не составить. "
+    "Остальные пункты меню работают.";
+inline constexpr std::string_view kCoreLoadingNotice =
+    "«%1»: программа ещё загружается, команда выполнится, как только загрузка закончится.";
+// A new release of the page: opened at once where nothing on screen is lost,
+// else waiting for the next visit.
+inline constexpr std::string_view kReleaseWaitingNotice =
+    "Загружена новая версия программы. Она откроется при следующем посещении, когда все "
+    "вкладки с программой будут закрыты; ответы на этой странице остаются.";
+inline constexpr std::string_view kReleaseOpenedNotice = "Открыта новая версия программы.";
+
 } // namespace pocherkon

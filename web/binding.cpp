@@ -112,6 +112,11 @@ val Tables() {
         {"PageNumber", kPrintPageNumber},
         {"Ok", kMessageBoxOk},
         {"NotEncodable", kNotEncodableMessage},
+        {"NoScript", kNoScriptNotice},
+        {"NoCore", kNoCoreNotice},
+        {"CoreLoading", kCoreLoadingNotice},
+        {"ReleaseWaiting", kReleaseWaitingNotice},
+        {"ReleaseOpened", kReleaseOpenedNotice},
     };
     for (const auto &[name, text] : texts)
         captions.set(std::string(name), Text(text));

@@ -1,9 +1,11 @@
 // Writes the static site: the page's form, menu and dialogs from the core's
 // tables (through the same binding the page runs), the layout stylesheet
-// from the core's layout table, the manifest, and the service worker's list
-// of what to keep offline. Run by the build under Node:
+// from the core's layout table, the app icons drawn from the one SVG, the
+// manifest, and the service worker's list of what to keep offline. Run by
+// the build under Node:
 //   node build_site.mjs --tables tables.js --module DIR --single FILE
-//                       --sources web/ --out site/
+//                       --rsvg rsvg-convert --sources web/ --out site/
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -17,6 +19,19 @@ const createCore = createRequire(import.meta.url)(args.tables);
 // cannot do for a file.
 const core = await createCore({ wasmBinary: readFileSync(args.tables.replace(/\.js$/, '.wasm')) });
 const t = core.tables();
+
+// What the site is made of, named here alone (the build depends on every
+// such file of web/): the page, its style sheet, the module it starts from
+// (the others are what that one imports, in their order of use), the icon,
+// the loader for pages opened from a folder and the service worker.
+const sources = {
+    page: 'page.html',
+    style: 'style.css',
+    entry: 'app.js',
+    icon: 'icon.svg',
+    local: 'local.js',
+    worker: 'sw.js',
+};
 
 const escape = (text) =>
     text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
@@ -112,17 +127,82 @@ const dialogs = `<dialog id="Form2" aria-labelledby="Form2Caption">
 </dialog>`;
 
 const src = (name) => readFileSync(join(args.sources, name), 'utf8');
-const page = src('page.html')
+
+// The page's modules in their order of use: each after those it imports.
+const modules = [];
+const follow = (name) => {
+    if (modules.includes(name)) return;
+    for (const [, used] of src(name).matchAll(/^import .* from '\.\/([a-z]+\.js)';$/gm)) follow(used);
+    modules.push(name);
+};
+follow(sources.entry);
+
+// The core's tables as the page's scripts read them, so that what needs no
+// WebAssembly works before the module arrives, or without it; in a data
+// block, which the page's policy lets through as it runs nothing.
+const tablesBlock = JSON.stringify(t).replace(/</g, '\\u003c');
+// The style sheets and the icon are named with their contents' digest:
+// Firefox may reuse a style sheet or picture it holds in memory for the same
+// address in a new page without asking the service worker, which would show
+// one release's page in the last one's style. The worker and servers ignore
+// the query.
+const stamped = { [sources.style]: src(sources.style), 'layout.css': layoutCss, [sources.icon]: src(sources.icon) };
+const stamp = (name) => `${name}?${createHash('sha256').update(stamped[name]).digest('hex').slice(0, 12)}`;
+const page = src(sources.page)
+    .replace(/(href|src)="([^"?]+)"/g, (whole, attribute, name) => (name in stamped ? `${attribute}="${stamp(name)}"` : whole))
     .replaceAll('{{TITLE}}', escape(t.title))
     .replaceAll('{{DESCRIPTION}}', escape(t.description))
+    .replace('{{NOSCRIPT}}', escape(c.NoScript))
+    .replace('{{NOCORE}}', escape(c.NoCore))
     .replace('{{MENU}}', menu)
     .replace('{{FORM}}', fieldsets.join('\n'))
-    .replace('{{DIALOGS}}', dialogs);
+    .replace('{{DIALOGS}}', dialogs)
+    .replace('{{TABLES}}', tablesBlock);
+
+// The app icons, drawn from the one SVG by rsvg-convert. Those that fill
+// their square ("full") put the drawing on its own background colour: a
+// maskable icon keeps what matters within the middle 80 % that every mask
+// leaves, and iOS shows transparency black and rounds the corners itself.
+// Only the chunks that make the picture are kept, so that no time or
+// tool's note can make two builds differ.
+const drawing = src(sources.icon);
+const [, , boxWidth, boxHeight] = drawing.match(/viewBox="([^"]+)"/)[1].split(/\s+/).map(Number);
+const backdrop = drawing.match(/<rect [^>]*fill="([^"]+)"/)[1];
+const full = (share) =>
+    `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${boxWidth} ${boxHeight}">` +
+    `<rect width="${boxWidth}" height="${boxHeight}" fill="${backdrop}"/>` +
+    drawing.replace(
+        '<svg ',
+        `<svg x="${(boxWidth * (1 - share)) / 2}" y="${(boxHeight * (1 - share)) / 2}" ` +
+            `width="${boxWidth * share}" height="${boxHeight * share}" `,
+    ) +
+    '</svg>';
+const pictureChunks = new Set(['IHDR', 'PLTE', 'tRNS', 'IDAT', 'IEND']);
+function png(svg, size) {
+    const bytes = execFileSync(args.rsvg, ['--width', String(size), '--height', String(size), '--format', 'png'], {
+        input: svg,
+        maxBuffer: 64 << 20,
+    });
+    const kept = [bytes.subarray(0, 8)];
+    for (let at = 8; at < bytes.length; ) {
+        const end = at + 12 + bytes.readUInt32BE(at);
+        if (pictureChunks.has(bytes.toString('latin1', at + 4, at + 8))) kept.push(bytes.subarray(at, end));
+        at = end;
+    }
+    return Buffer.concat(kept);
+}
+const icons = [
+    { src: 'icon-192.png', size: 192, svg: drawing, purpose: 'any' },
+    { src: 'icon-512.png', size: 512, svg: drawing, purpose: 'any' },
+    { src: 'icon-maskable-512.png', size: 512, svg: full(0.8), purpose: 'maskable' },
+    { src: 'apple-touch-icon.png', size: 180, svg: full(0.9), purpose: null },
+];
 
 mkdirSync(args.out, { recursive: true });
 const out = (name) => join(args.out, name);
 writeFileSync(out('index.html'), page);
 writeFileSync(out('layout.css'), layoutCss);
+for (const icon of icons) writeFileSync(out(icon.src), png(icon.svg, icon.size));
 writeFileSync(
     out('manifest.webmanifest'),
     JSON.stringify(
@@ -136,41 +216,53 @@ writeFileSync(
             display: 'standalone',
             background_color: '#f0f0f0',
             theme_color: '#f0f0f0',
-            icons: [{ src: 'icon.svg', sizes: 'any', type: 'image/svg+xml', purpose: 'any' }],
+            icons: [
+                { src: sources.icon, sizes: 'any', type: 'image/svg+xml', purpose: 'any' },
+                ...icons
+                    .filter((icon) => icon.purpose)
+                    .map(({ src, size, purpose }) => ({ src, sizes: `${size}x${size}`, type: 'image/png', purpose })),
+            ],
         },
         null,
         2,
     ) + '\n',
 );
-for (const name of ['style.css', 'app.js', 'core.js', 'dialogs.js', 'menu.js', 'report.js', 'icon.svg'])
-    copyFileSync(join(args.sources, name), out(name));
+for (const name of [sources.style, sources.icon, sources.local, ...modules]) copyFileSync(join(args.sources, name), out(name));
 for (const name of readdirSync(args.module)) copyFileSync(join(args.module, name), out(name));
 
 // For pages opened from a folder: the core with its WebAssembly inside, and
 // the modules joined in their order of use into one classic script (their
-// imports are each other, their exports names in the one scope).
+// imports are each other, their exports names in the one scope, and the
+// core is the one the script before defined).
 copyFileSync(args.single, out('local-core.js'));
-const modules = ['core.js', 'dialogs.js', 'menu.js', 'report.js', 'app.js'].map((name) => {
+const joined = modules.map((name) => {
     const code = src(name)
         .replace(/^import .* from '\.\/[a-z]+\.js';\n/gm, '')
-        .replace(/^export /gm, '');
-    if (/^\s*(import|export)\b/m.test(code)) throw new Error(`${name}: an import or export left`);
+        .replace(/^export /gm, '')
+        .replace("import('./pocherkon.js')", 'Promise.resolve().then(() => ({ default: createCore }))');
+    if (/^\s*(import|export)\b|\bimport\(/m.test(code)) throw new Error(`${name}: an import or export left`);
     return `// ${name}\n${code}`;
 });
-writeFileSync(out('local-app.js'), `'use strict';\n(() => {\n${modules.join('\n')}})();\n`);
-copyFileSync(join(args.sources, 'local.js'), out('local.js'));
+writeFileSync(out('local-app.js'), `'use strict';\n(() => {\n${joined.join('\n')}})();\n`);
 
 // The service worker keeps every file of the site but the copies for
-// file:// (where no worker runs); its cache is named after their contents,
-// so a new build replaces the old copy.
+// file:// (where no worker runs) and the icons that only installing the app
+// wants (the browser fetches those itself then), each with its digest; its
+// cache is named after all their contents, so a new build replaces the old
+// copy.
 const files = readdirSync(args.out).sort();
 const hash = createHash('sha256');
 for (const name of files) hash.update(name).update(readFileSync(out(name)));
 const version = hash.digest('hex').slice(0, 16);
+const digest = (name) => createHash('sha256').update(readFileSync(out(name))).digest('hex');
+const kept = files.filter((f) => !f.startsWith('local-') && !f.endsWith('.png'));
 writeFileSync(
     out('sw.js'),
-    src('sw.js')
+    src(sources.worker)
         .replace('{{VERSION}}', version)
-        .replace('{{FILES}}', JSON.stringify(['./', ...files.filter((f) => !f.startsWith('local-'))])),
+        .replace(
+            '{{FILES}}',
+            JSON.stringify(Object.fromEntries([['./', digest('index.html')], ...kept.map((f) => [f, digest(f)])]), null, 1),
+        ),
 );
 console.log(`${basename(args.out)}: ${files.length + 1} files, version ${version}`);

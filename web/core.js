@@ -1,11 +1,15 @@
-// The core, compiled to WebAssembly: its tables, the report and the report
-// file's bytes. The page's form is already written from the same tables;
-// the module arrives while the user reads.
-import createCore from './pocherkon.js';
+// The core, compiled to WebAssembly: the report and the report file's
+// bytes. Its tables (every text the page shows) were written into the page
+// when it was built, so the menu and the information boxes work before the
+// module has arrived, and where the browser runs no WebAssembly at all.
+export const tables = Promise.resolve(JSON.parse(document.getElementById('Tables').textContent));
 
-export const core = createCore();
-// Its tables, made once: they never change while the page is open.
-export const tables = core.then((c) => c.tables());
+// Loaded apart from the page's own modules: a browser without WebAssembly
+// fails here alone.
+export const core =
+    typeof WebAssembly === 'object'
+        ? import('./pocherkon.js').then((module) => module.default())
+        : Promise.reject(new Error('no WebAssembly'));
 
 // The locale's date names as the date line wants them, from the browser's
 // default locale: full weekday names (Sunday first), stand-alone full month

@@ -1,27 +1,71 @@
 // Keeps the whole site after one visit, so the page opens with no network.
-// The list and the cache's name are written when the site is built.
-const CACHE = 'pocherkon-{{VERSION}}';
+// The release's name and each of its files with its SHA-256 are written
+// when the site is built.
+//
+// One page, one release: a page and everything it asks for later (the
+// WebAssembly may come seconds after the form) are served from the cache
+// of the release that served the page. So a new worker waits while pages of
+// the old release are open, and takes over early only when the one such
+// page asks (app.js's release.js: where nothing on screen would be lost,
+// just before it reloads).
+const RELEASE = '{{VERSION}}';
 const FILES = {{FILES}};
 
-self.addEventListener('install', (event) => {
-    event.waitUntil(
-        caches
-            .open(CACHE)
-            .then((cache) => cache.addAll(FILES))
-            .then(() => self.skipWaiting()),
-    );
-});
+// This program's caches are told from those of other sites on the same
+// origin (another program under another path, say) by their names.
+const PREFIX = `pocherkon ${self.registration.scope} `;
+const CACHE = PREFIX + RELEASE;
+
+async function sha256(response) {
+    const digest = await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer());
+    return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// Every file from the server itself, past the browser's HTTP cache, which
+// may still hold the last release's; and each checked against this
+// release's digest, since a host or proxy may still hand out an old copy.
+// A release that does not arrive whole is not installed: the browser tries
+// again at a later visit.
+async function fill() {
+    const cache = await caches.open(CACHE);
+    try {
+        for (const [name, digest] of Object.entries(FILES)) {
+            const response = await fetch(new Request(name, { cache: 'reload' }));
+            if (!response.ok) throw new Error(`${name}: ${response.status}`);
+            if ((await sha256(response)) !== digest) throw new Error(`${name}: not of release ${RELEASE}`);
+            await cache.put(name, response);
+        }
+    } catch (error) {
+        await caches.delete(CACHE);
+        throw error;
+    }
+}
+
+self.addEventListener('install', (event) => event.waitUntil(fill()));
 
 self.addEventListener('activate', (event) => {
     event.waitUntil(
         caches
             .keys()
-            .then((names) => Promise.all(names.filter((n) => n !== CACHE).map((n) => caches.delete(n))))
+            .then((names) => Promise.all(names.filter((n) => n.startsWith(PREFIX) && n !== CACHE).map((n) => caches.delete(n))))
             .then(() => self.clients.claim()),
     );
 });
 
-// Cache first: the site changes only with a new build, which comes with a
+// Asked by the one open page of the old release: taken over only if it is
+// still the only one, so that no other page gets this release's files.
+self.addEventListener('message', (event) => {
+    if (event.data !== 'take over') return;
+    event.waitUntil(
+        self.clients.matchAll({ type: 'window', includeUncontrolled: true }).then((pages) => {
+            const alone = pages.length === 1 && pages[0].id === event.source?.id;
+            event.ports[0]?.postMessage(alone);
+            if (alone) return self.skipWaiting();
+        }),
+    );
+});
+
+// Cache first: the site changes only with a new release, which comes with a
 // new worker and a new cache.
 self.addEventListener('fetch', (event) => {
     if (event.request.method !== 'GET' || new URL(event.request.url).origin !== location.origin) return;

@@ -27,6 +27,12 @@ async function diagnose(page) {
 }
 
 try {
+    // Chromium has a save dialog of its own that a page can open.
+    const plain = await newPage(browser);
+    await plain.goto(server.origin + '/', { waitUntil: 'load' });
+    assert.equal(await plain.evaluate(() => typeof window.showSaveFilePicker), 'function', "Chromium's save dialog");
+    await plain.close();
+
     for (const golden of goldens) {
         const expected = goldenBytes(join(goldenDir, golden.file));
         const page = await newPage(browser);
@@ -48,6 +54,7 @@ try {
         const [call] = await page.evaluate(() => window.pickerCalls);
         assert.equal(call.suggestedName, 'Диагноз.txt');
         assert.deepEqual(call.types[0].accept, { 'text/plain': ['.txt'] });
+        assert.equal(call.types[0].description, 'Диагноз', 'the file type the dialog shows');
 
         // Saved again: the dialog starts from the file chosen before.
         await page.keyboard.down('Control');

@@ -42,7 +42,8 @@ export async function serve(root = site) {
     return { origin, requests, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-export async function launch() {
+// `args`: more of Chromium's switches (such as --js-flags=--jitless).
+export async function launch({ args = [] } = {}) {
     const profile = mkdtempSync(join(tmpdir(), 'pocherkon-chromium-'));
     const browser = await puppeteer.launch({
         executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
@@ -60,6 +61,7 @@ export async function launch() {
             '--disable-sync',
             '--lang=ru-RU',
             '--accept-lang=ru-RU,ru',
+            ...args,
         ],
     });
     const close = async () => {

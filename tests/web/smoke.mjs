@@ -50,6 +50,8 @@ export async function smoke(driver, url) {
     const shown = await driver.run(() => document.getElementById('Memo1').value.split('\n'));
     assert.deepEqual(shown, decodeReport(expected), 'the report window');
 
+    // No save dialog a page can open: "Сохранить" is a download.
+    assert.equal(await driver.run(() => typeof window.showSaveFilePicker), 'undefined', 'the engine has no save dialog for pages');
     await driver.click('#Button2');
     // Complete once it has the golden file's length under its own name (a
     // browser may make it empty first and fill it from a partial file).

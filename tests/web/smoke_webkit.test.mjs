@@ -3,29 +3,13 @@
 // has no headless mode, so it runs on the X server it is given (CTest runs
 // it under scripts/with-x.sh). Intl follows the environment's locale. A
 // download lands in the user's download folder, here a home of its own.
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { serve, site } from './harness.mjs';
 import { smoke } from './smoke.mjs';
-import { startSession } from './webdriver.mjs';
-
-// Debian installs it with the library, under the architecture's folder.
-function miniBrowser() {
-    if (process.env.WEBKIT_MINIBROWSER) return process.env.WEBKIT_MINIBROWSER;
-    for (const arch of readdirSync('/usr/lib').filter((name) => name.endsWith('-linux-gnu'))) {
-        for (const api of ['webkit2gtk-4.1', 'webkit2gtk-4.0']) {
-            const folder = join('/usr/lib', arch, api);
-            try {
-                if (readdirSync(folder).includes('MiniBrowser')) return join(folder, 'MiniBrowser');
-            } catch {
-                // not this one
-            }
-        }
-    }
-    throw new Error('no MiniBrowser under /usr/lib/*/webkit2gtk-4.*/ (Debian package libwebkit2gtk-4.1-0)');
-}
+import { miniBrowser, startSession } from './webdriver.mjs';
 
 const home = mkdtempSync(join(tmpdir(), 'pocherkon-webkit-'));
 const server = await serve();

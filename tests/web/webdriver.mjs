@@ -3,8 +3,25 @@
 // session, navigate, run scripts, click elements, end it all.
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { createServer } from 'node:net';
 import { until } from './harness.mjs';
+
+// Debian installs it with the library, under the architecture's folder.
+export function miniBrowser() {
+    if (process.env.WEBKIT_MINIBROWSER) return process.env.WEBKIT_MINIBROWSER;
+    for (const arch of readdirSync('/usr/lib').filter((name) => name.endsWith('-linux-gnu'))) {
+        for (const api of ['webkit2gtk-4.1', 'webkit2gtk-4.0']) {
+            const folder = join('/usr/lib', arch, api);
+            try {
+                if (readdirSync(folder).includes('MiniBrowser')) return join(folder, 'MiniBrowser');
+            } catch {
+                // not this one
+            }
+        }
+    }
+    throw new Error('no MiniBrowser under /usr/lib/*/webkit2gtk-4.*/ (Debian package libwebkit2gtk-4.1-0)');
+}
 
 // The name under which WebDriver hands over an element reference.
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
@@ -118,6 +135,11 @@ export async function startSession(driver, capabilities, env = process.env) {
         click: async (selector) => {
             const element = await call('POST', at('/element'), { using: 'css selector', value: selector });
             await call('POST', at(`/element/${element[elementKey]}/click`), {});
+        },
+        // The text the page shows in `selector`'s element, as the user sees it.
+        text: async (selector = 'body') => {
+            const element = await call('POST', at('/element'), { using: 'css selector', value: selector });
+            return call('GET', at(`/element/${element[elementKey]}/text`));
         },
         stop,
     };
