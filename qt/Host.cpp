@@ -34,10 +34,9 @@ QString JoinLines(std::span<const std::string_view> lines) {
     return text.join(QLatin1Char('\n'));
 }
 
-// The window a box belongs to: the report while it is open, else the main
-// window.
-QWidget *Owner() {
-    if (Form2 && Form2->isVisible())
+// Only saving fails, in the report window.
+QWidget *ErrorOwner() {
+    if (Form2)
         return Form2;
     return Form1;
 }
@@ -84,7 +83,7 @@ std::optional<std::filesystem::path> THost::AskSaveName() {
     return ToPath(window.SaveDialog1.FileName);
 }
 
-void THost::ShowError(std::string_view message) { Dialogs::ShowError(Owner(), ToQString(message)); }
+void THost::ShowError(std::string_view message) { Dialogs::ShowError(ErrorOwner(), ToQString(message)); }
 
 LocalDateTime THost::Now() { return ToLocalDateTime(QDateTime::currentDateTime()); }
 
