@@ -3,7 +3,6 @@
 #include "captions.h"
 #include "messages.h"
 
-#include <algorithm>
 #include <array>
 
 namespace pocherkon {
@@ -30,8 +29,10 @@ bool IsLeadByte(unsigned char c) { return (c & 0xC0) != 0x80; }
 std::span<const MenuEntry> MainMenuEntries() { return kMainMenu; }
 
 const MenuEntry *FindMenuEntry(std::string_view name) {
-    const auto found = std::ranges::find(kMainMenu, name, &MenuEntry::name);
-    return found == kMainMenu.end() ? nullptr : &*found;
+    for (const MenuEntry &entry : kMainMenu)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
 }
 
 void RunCommand(Command command, Host &host) {

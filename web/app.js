@@ -20,31 +20,54 @@ function snapshot({ groups, marks }) {
     return answers;
 }
 
-async function showMessages(boxes) {
-    for (const box of boxes) await showMessage(box.caption, box.lines);
+// Every answer as the record says, as the desktop's controls take one.
+function applyAnswers({ groups, marks }, answers) {
+    for (const group of groups)
+        for (const option of form.querySelectorAll(`input[name="${group.name}"]`))
+            option.checked = Number(option.value) === answers[group.name];
+    for (const mark of marks) document.getElementById(mark.name).checked = answers[mark.name];
 }
 
-const commands = {
-    // "Выход": a page cannot close the tab that holds it, so it ends the
-    // session as the desktop's process ending would: every answer back to its
-    // default, nothing kept, and the window closed where the browser allows
-    // it (an installed app's window, a window the page opened itself).
-    N6: () => {
-        form.reset();
-        document.getElementById('Memo1').value = '';
-        window.close();
-    },
-    N2: () => form.reset(),
-    N7: async () => {
-        const c = await core;
-        const lines = c.composeReport(snapshot(await tables), now(), dateNames());
-        await showReport(lines);
-    },
-    N3: async () => showMessages([(await tables).messages.N3]),
-    N4: async () => showMessages([(await tables).messages.N4]),
-    N8: async () => showMessages([(await tables).messages.N8]),
-    N5: async () => showMessages((await tables).messages.N5),
-};
+// The page as the core's commands see it. Its boxes and the report are
+// shown one after another, each once the one before is closed.
+function pageHost(t) {
+    let shown = Promise.resolve();
+    const later = (show) => (shown = shown.then(show));
+    return {
+        answers: () => snapshot(t),
+        setAnswers: (answers) => applyAnswers(t, answers),
+        showReport: (lines) => later(() => showReport(lines)),
+        showMessage: (box) => later(() => showMessage(box.caption, box.lines)),
+        showError: (message) => later(() => showMessage(t.title, [message])),
+        now,
+        dateNames,
+        // "Выход": a page cannot close the tab that holds it, so it ends the
+        // session as the desktop's process ending would: every answer back to
+        // its default, nothing kept, and the window closed where the browser
+        // allows it (an installed app's window, a window the page opened
+        // itself).
+        quit: () => {
+            form.reset();
+            document.getElementById('Memo1').value = '';
+            window.close();
+        },
+        done: () => shown,
+    };
+}
+
+// The menu's commands, each the core's, run against the page.
+async function runMenuCommand(name) {
+    const [c, t] = await Promise.all([core, tables]);
+    const page = pageHost(t);
+    c.runCommand(name, page);
+    await page.done();
+}
+const commands = Object.fromEntries(
+    [...document.querySelectorAll('#MainMenu1 [role=menuitem]:not([aria-haspopup])')].map((item) => [
+        item.id,
+        () => runMenuCommand(item.id),
+    ]),
+);
 
 wireMenu(commands);
 wireMessageBox();
