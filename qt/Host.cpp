@@ -83,7 +83,9 @@ std::optional<std::filesystem::path> THost::AskSaveName() {
     return ToPath(window.SaveDialog1.FileName);
 }
 
-void THost::ShowError(std::string_view message) { Dialogs::ShowError(ErrorOwner(), ToQString(message)); }
+void THost::ShowError(std::string_view message) {
+    Dialogs::ShowError(ErrorOwner(), ToQString(message));
+}
 
 LocalDateTime THost::Now() { return ToLocalDateTime(QDateTime::currentDateTime()); }
 
