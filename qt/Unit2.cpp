@@ -192,6 +192,7 @@ void TForm2::SetReport(ReportLines report) {
 
 void TForm2::Button1Click() { done(QDialog::Accepted); }
 
+// Through the main window's host, as every command.
 void TForm2::Button2Click() {
     if (Form1)
         SaveReport(Form1->Host(), Lines());

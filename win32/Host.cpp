@@ -28,20 +28,7 @@ ExitProcessFunction SetExitProcess(ExitProcessFunction function) {
     return Hook<ExitProcessFunction>::Install(std::move(function));
 }
 
-THost::THost() = default;
-
-THost::~THost() {
-    if (Form2 == report_.get())
-        Form2 = nullptr;
-}
-
-TForm2 &THost::ReportWindow() {
-    if (!Form2) {
-        report_ = std::make_unique<TForm2>(Form1 ? Form1->Handle : nullptr);
-        Form2 = report_.get();
-    }
-    return *Form2;
-}
+TForm2 &THost::ReportWindow() { return *Form2; }
 
 TSelection THost::Answers() { return Form1->Snapshot(); }
 

@@ -2,8 +2,6 @@
 
 #include "commands.h"
 
-#include <memory>
-
 namespace pocherkon {
 
 class TForm2;
@@ -12,14 +10,8 @@ class TForm2;
 // through the dialog seam, the clock and the locale.
 class THost final : public Host {
 public:
-    THost();
-    ~THost() override;
-    THost(const THost &) = delete;
-    THost &operator=(const THost &) = delete;
-
-    // The report window, Form2, owned by the main window; made, hidden,
-    // where start-up made none. One made elsewhere is used as it is.
-    TForm2 &ReportWindow();
+    // The report window, Form2, which start-up makes hidden.
+    static TForm2 &ReportWindow();
 
     TSelection Answers() override;
     void SetAnswers(const TSelection &answers) override;
@@ -30,9 +22,6 @@ public:
     LocalDateTime Now() override;
     DateNames LocaleNames() override;
     void Quit(int status) override;
-
-private:
-    std::unique_ptr<TForm2> report_;
 };
 
 } // namespace pocherkon

@@ -292,6 +292,7 @@ bool TForm2::FilterMessage(MSG &msg) {
 
 void TForm2::Button1Click() { ModalResult = IDOK; }
 
+// Through the main window's host, as every command.
 void TForm2::Button2Click() {
     if (Form1)
         SaveReport(Form1->Host(), Lines());
