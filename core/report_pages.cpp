@@ -133,6 +133,26 @@ PrintArea TextArea(const PrintDevice &device, const PrintOptions &options) {
 
 } // namespace
 
+std::vector<int> PageSequence(const PrintJob &job, int pageCount) {
+    const int first = std::max(job.firstPage, 1);
+    const int last = std::min(job.lastPage, pageCount);
+    const int copies = std::max(job.copies, 1);
+    std::vector<int> sequence;
+    if (first > last)
+        return sequence;
+    if (job.collate) {
+        for (int copy = 0; copy < copies; ++copy)
+            for (int page = first; page <= last; ++page)
+                sequence.push_back(page);
+    } else {
+        for (int page = first; page <= last; ++page)
+            sequence.insert(sequence.end(), static_cast<std::size_t>(copies), page);
+    }
+    if (job.lastPageFirst)
+        std::reverse(sequence.begin(), sequence.end());
+    return sequence;
+}
+
 std::string PageNumberText(int page, int pageCount) {
     std::string text(kPrintPageNumber);
     const auto replace = [&text](std::string_view mark, int value) {

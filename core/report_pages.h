@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,21 @@ struct PrintLayout {
 // There is always at least one page, even for an empty report.
 PrintLayout LayOutReport(const std::vector<std::string> &lines, const PrintDevice &device,
                          const PrintFont &font, const PrintOptions &options = {});
+
+// What the print dialog chose beyond the printer: pages (one-based, both
+// ends included) and the copies the application itself has to make.
+struct PrintJob {
+    int firstPage = 1;
+    int lastPage = INT_MAX;
+    int copies = 1;
+    bool collate = true;        // the whole range per copy, else each page in turn
+    bool lastPageFirst = false; // the whole sequence backwards
+};
+
+// The pages in the order they go to the printer, for a report of
+// `pageCount` pages: the range clipped to the report, repeated for copies.
+// Empty when the range holds none of the pages.
+std::vector<int> PageSequence(const PrintJob &job, int pageCount);
 
 // "стр. N из M".
 std::string PageNumberText(int page, int pageCount);

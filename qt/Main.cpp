@@ -1,37 +1,26 @@
 #include "Main.h"
 
 #include "Application.h"
-#include "Dialogs.h"
 #include "Geometry.h"
-#include "Guidance.h"
-#include "LocaleNames.h"
 #include "RadioGroup.h"
 #include "Text.h"
-#include "Unit2.h"
-#include "captions.h"
 #include "config.h"
-#include "hook.h"
 #include "layout.h"
 #include "model.h"
 #include "placement.h"
-#include "report.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace pocherkon {
 
@@ -72,11 +61,12 @@ QCheckBox *TForm1::*MarkMemberOf(std::string_view name) {
     return nullptr;
 }
 
-} // namespace
+// The menu's entries that have members of their own.
+const std::pair<std::string_view, QAction * TForm1::*> kMenuMembers[] = {
+    {"N1", &TForm1::N1}, {"N2", &TForm1::N2}, {"N3", &TForm1::N3}, {"N4", &TForm1::N4},
+    {"N5", &TForm1::N5}, {"N6", &TForm1::N6}, {"N7", &TForm1::N7}, {"N8", &TForm1::N8}};
 
-ExitProcessFunction SetExitProcess(ExitProcessFunction function) {
-    return Hook<ExitProcessFunction>::Install(std::move(function));
-}
+} // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -122,40 +112,38 @@ void TForm1::CreateMenu() {
     MainMenu1->setNativeMenuBar(false);
     setMenuBar(MainMenu1);
 
-    QMenu *program = MainMenu1->addMenu(PlainCaption(kMenuN1));
-    N1 = program->menuAction();
-    N3 = program->addAction(PlainCaption(kMenuN3));
-    N4 = program->addAction(PlainCaption(kMenuN4));
-    N8 = program->addAction(PlainCaption(kMenuN8));
-    N6 = program->addAction(PlainCaption(kMenuN6));
-    N2 = MainMenu1->addAction(PlainCaption(kMenuN2));
-    N7 = MainMenu1->addAction(PlainCaption(kMenuN7));
-    N5 = MainMenu1->addAction(PlainCaption(kMenuN5));
-
-    const std::pair<QObject *, const char *> names[] = {{MainMenu1, "MainMenu1"},
-                                                        {N1, "N1"},
-                                                        {N2, "N2"},
-                                                        {N3, "N3"},
-                                                        {N4, "N4"},
-                                                        {N5, "N5"},
-                                                        {N6, "N6"},
-                                                        {N7, "N7"},
-                                                        {N8, "N8"}};
-    for (const auto &[object, name] : names)
-        object->setObjectName(QLatin1String(name));
-
-    // Qt leaves the focus on the menu bar when a command chosen from the
-    // keyboard opened a modal window; every command gives it back.
-    const std::pair<QAction *, void (TForm1::*)()> commands[] = {
-        {N2, &TForm1::N2Click}, {N3, &TForm1::N3Click}, {N4, &TForm1::N4Click},
-        {N5, &TForm1::N5Click}, {N6, &TForm1::N6Click}, {N7, &TForm1::N7Click},
-        {N8, &TForm1::N8Click}};
-    for (const auto &[action, handler] : commands)
-        connect(action, &QAction::triggered, this, [this, handler = handler] {
-            (this->*handler)();
-            GiveFocusBack();
-        });
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    std::vector<std::pair<std::string_view, QMenu *>> dropDowns;
+    for (const MenuEntry &entry : MainMenuEntries()) {
+        QMenu *parent = nullptr;
+        for (const auto &[name, menu] : dropDowns)
+            if (name == entry.parent)
+                parent = menu;
+        QAction *action = nullptr;
+        if (!entry.command) {
+            QMenu *menu = MainMenu1->addMenu(PlainCaption(entry.caption));
+            dropDowns.emplace_back(entry.name, menu);
+            action = menu->menuAction();
+        } else if (parent) {
+            action = parent->addAction(PlainCaption(entry.caption));
+        } else {
+            action = MainMenu1->addAction(PlainCaption(entry.caption));
+        }
+        action->setObjectName(ToQString(entry.name));
+        for (const auto &[name, member] : kMenuMembers)
+            if (name == entry.name)
+                this->*member = action;
+        // Qt leaves the focus on the menu bar when a command chosen from the
+        // keyboard opened a modal window; every command gives it back.
+        if (entry.command)
+            connect(action, &QAction::triggered, this, [this, command = *entry.command] {
+                Run(command);
+                GiveFocusBack();
+            });
+    }
 }
+
+void TForm1::Run(Command command) { RunCommand(command, host_); }
 
 void TForm1::GiveFocusBack() {
     QWidget *control = lastControl_;
@@ -249,34 +237,18 @@ QPoint TForm1::FirstPlace(const QMargins &frame) const {
     return ToQPoint(PlaceMainWindow(Monitors(), FromQSize(size().grownBy(frame))));
 }
 
-void TForm1::N2Click() { Apply(DefaultSelection()); }
+void TForm1::N2Click() { Run(Command::Reset); }
 
-void TForm1::N3Click() { Guidance::ShowAbout(this); }
+void TForm1::N3Click() { Run(Command::About); }
 
-void TForm1::N4Click() { Guidance::ShowSource(this); }
+void TForm1::N4Click() { Run(Command::Source); }
 
-void TForm1::N5Click() { Guidance::ShowWalkthrough(this); }
+void TForm1::N5Click() { Run(Command::Walkthrough); }
 
-void TForm1::N6Click() {
-    if (const ExitProcessFunction &function = Hook<ExitProcessFunction>::Installed()) {
-        function(0);
-        return;
-    }
-    std::_Exit(0);
-}
+void TForm1::N6Click() { Run(Command::Exit); }
 
-void TForm1::N7Click() {
-    Form2->ClearLines();
-    const QDateTime now = QDateTime::currentDateTime();
-    const ReportLines lines =
-        ComposeReport(Snapshot(), ToLocalDateTime(now), LocaleDateNames(QLocale::system()));
-    for (const std::string &line : lines)
-        Form2->AddLine(line);
-    // The report opens at its title rather than at its last line.
-    Form2->Memo1->moveCursor(QTextCursor::Start);
-    Dialogs::Run(*Form2);
-}
+void TForm1::N7Click() { Run(Command::Report); }
 
-void TForm1::N8Click() { Guidance::ShowNeeded(this); }
+void TForm1::N8Click() { Run(Command::Needed); }
 
 } // namespace pocherkon

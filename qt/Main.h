@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host.h"
 #include "selection.h"
 
 #include <QMainWindow>
@@ -65,6 +66,9 @@ public:
     TSelection Snapshot() const;
     void Apply(const TSelection &selection);
 
+    // What the commands run against; it owns the report window it makes.
+    THost &Host() { return host_; }
+
 public slots:
     void N2Click(); // "Очистить"
     void N3Click(); // "О программе"
@@ -83,6 +87,7 @@ protected:
 
 private:
     void CreateMenu();
+    void Run(Command command);
     void CreateControls();
     // Back to the control that had the keyboard focus before a command, on
     // the chosen option where that is a radio button.
@@ -96,6 +101,7 @@ private:
     // bar or a modal window holds it while a command runs.
     QPointer<QWidget> lastControl_;
     QMetaObject::Connection focusWatch_;
+    THost host_;
 };
 
 extern TForm1 *Form1;

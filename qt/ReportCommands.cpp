@@ -8,6 +8,7 @@
 #include "ReportPrint.h"
 #include "Text.h"
 #include "captions.h"
+#include "commands.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -135,12 +136,9 @@ void TForm2::CopyItemClick() {
         return;
     // The memo shows the lines one block each: a position in it is the same
     // position in the lines joined by line feeds.
-    QStringList lines;
-    for (const std::string &line : Lines())
-        lines.append(ToQString(line));
-    const QString text = lines.join(u'\n');
-    QGuiApplication::clipboard()->setText(text.mid(
-        selection.selectionStart(), selection.selectionEnd() - selection.selectionStart()));
+    QGuiApplication::clipboard()->setText(
+        ToQString(SelectedText(Lines(), "\n", static_cast<std::size_t>(selection.selectionStart()),
+                               static_cast<std::size_t>(selection.selectionEnd()))));
 }
 
 void TForm2::PrintItemClick() { RunPrintCommand(this, Lines(), Printer(), PrintFamily()); }

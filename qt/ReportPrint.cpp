@@ -82,29 +82,19 @@ QString PrintReport(const ReportLines &lines, QPrinter &printer, const QString &
     printer.setFullPage(false);
     const PrintLayout layout = LayOutForPrinter(lines, printer, family);
 
-    const int pageCount = static_cast<int>(layout.pages.size());
-    int first = 1, last = pageCount;
+    PrintJob job;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = printer.fromPage();
-        last = std::min(pageCount, std::max(first, printer.toPage()));
+        job.firstPage = printer.fromPage();
+        job.lastPage = std::max(job.firstPage, printer.toPage());
     }
-    if (first > last)
-        return {}; // the range holds none of the pages: nothing to print
-
     // A printer that cannot make copies itself gets each page as often as
     // asked, in sets when collated.
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-    std::vector<int> order;
-    if (printer.collateCopies()) {
-        for (int copy = 0; copy < copies; ++copy)
-            for (int page = first; page <= last; ++page)
-                order.push_back(page);
-    } else {
-        for (int page = first; page <= last; ++page)
-            order.insert(order.end(), copies, page);
-    }
-    if (printer.pageOrder() == QPrinter::LastPageFirst)
-        std::reverse(order.begin(), order.end());
+    job.copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    job.collate = printer.collateCopies();
+    job.lastPageFirst = printer.pageOrder() == QPrinter::LastPageFirst;
+    const std::vector<int> order = PageSequence(job, static_cast<int>(layout.pages.size()));
+    if (order.empty())
+        return {}; // the range holds none of the pages: nothing to print
 
     QPainter painter;
     if (!painter.begin(&printer))

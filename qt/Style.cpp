@@ -128,12 +128,6 @@ void DrawIndicator(const QStyleOption &option, QPainter &painter, bool radio) {
 
 TFormStyle::TFormStyle(const QString &base) : QProxyStyle(base) {}
 
-QColor IndicatorOutline(const QPalette &palette) { return Outline(palette, QPalette::Active); }
-
-QColor IndicatorMark(const QPalette &palette) {
-    return palette.color(QPalette::Active, QPalette::Text);
-}
-
 int TFormStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
                             const QWidget *widget) const {
     switch (metric) {

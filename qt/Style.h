@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPalette>
 #include <QProxyStyle>
 
 namespace pocherkon {
@@ -34,11 +33,5 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
 };
-
-// The outline of radio circles and check boxes in a palette.
-QColor IndicatorOutline(const QPalette &palette);
-
-// The mark inside a chosen radio button or ticked check box.
-QColor IndicatorMark(const QPalette &palette);
 
 } // namespace pocherkon

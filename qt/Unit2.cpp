@@ -1,18 +1,17 @@
 #include "Unit2.h"
 
+#include "Accessibility.h"
 #include "Application.h"
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "Main.h"
-#include "ReportText.h"
 #include "Text.h"
 #include "captions.h"
+#include "commands.h"
 #include "layout.h"
 #include "placement.h"
-#include "report_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -26,21 +25,12 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace pocherkon {
 
 TForm2 *Form2 = nullptr;
 
 namespace {
-
-std::filesystem::path ToPath(const QString &fileName) {
-#ifdef _WIN32
-    return std::filesystem::path(fileName.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-#endif
-}
 
 // Qt reads the patterns of a name filter in ASCII only: every other
 // character of the pattern becomes the one-character wildcard.
@@ -78,14 +68,9 @@ QString TypedName(const QFileDialog &dialog) {
     return edit ? edit->text() : QString();
 }
 
-// Whether the file the dialog settled on carries the name that was typed,
-// allowing for the extension the dialog adds.
-bool IsTheTypedName(const QFileInfo &chosen, const QString &typed, const QString &suffix) {
-    if (typed.isEmpty())
-        return true; // chosen in a native dialog, which reports names as they are
-    const QString name = QFileInfo(typed).fileName();
-    return chosen.fileName() == name || chosen.fileName() == name + u'.' + suffix;
-}
+// The dialog's names: '/' alone separates folders, and case tells names
+// apart.
+const FileNameRules kNameRules{"/", [](std::string_view a, std::string_view b) { return a == b; }};
 
 // Qt's dialog reads '"' as quoting a list of names ("a" "b"), so a name
 // holding one would be taken for another file. It is refused while the
@@ -97,7 +82,7 @@ public:
     void accept() override {
         const QString typed = TypedName(*this);
         if (typed.contains(u'"')) {
-            Dialogs::ShowWarning(this, ToQString(kQuoteInNameWarning).arg(typed));
+            Dialogs::ShowWarning(this, ToQString(*TypedNameRefusal(ToUtf8(typed), {}, kNameRules)));
             return;
         }
         QFileDialog::accept();
@@ -128,11 +113,9 @@ bool TSaveDialog::Execute(QWidget *parent) {
         const QFileInfo file(chosen.first());
         // Never a file other than the one typed: the dialog's reading of the
         // name field is checked against the field itself.
-        const QString typed = TypedName(dialog);
-        if (!IsTheTypedName(file, typed, dialog.defaultSuffix())) {
-            const auto warning =
-                typed.contains(u'"') ? kQuoteInNameWarning : kUnreadableNameWarning;
-            Dialogs::ShowWarning(parent, ToQString(warning).arg(typed));
+        if (const auto refusal =
+                TypedNameRefusal(ToUtf8(TypedName(dialog)), ToUtf8(file.fileName()), kNameRules)) {
+            Dialogs::ShowWarning(parent, ToQString(*refusal));
             continue;
         }
         const QString folder = QDir::toNativeSeparators(file.absolutePath());
@@ -197,24 +180,22 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     CreateCommands();
 }
 
-void TForm2::ClearLines() {
-    report_.clear();
-    Memo1->clear();
-}
-
-void TForm2::AddLine(std::string_view line) {
-    report_.emplace_back(line);
-    Memo1->appendPlainText(ToQString(line));
+void TForm2::SetReport(ReportLines report) {
+    report_ = std::move(report);
+    QStringList lines;
+    for (const std::string &line : report_)
+        lines.append(ToQString(line));
+    Memo1->setPlainText(lines.join(u'\n'));
+    // The report opens at its title rather than at its last line.
+    Memo1->moveCursor(QTextCursor::Start);
 }
 
 void TForm2::Button1Click() { done(QDialog::Accepted); }
 
+// Through the main window's host, as every command.
 void TForm2::Button2Click() {
-    if (!SaveDialog1.Execute(this))
-        return;
-    const WriteResult result = WriteReportFile(Lines(), ToPath(SaveDialog1.FileName));
-    if (!result)
-        Dialogs::ShowError(this, ToQString(result.message));
+    if (Form1)
+        SaveReport(Form1->Host(), Lines());
 }
 
 void TForm2::keyPressEvent(QKeyEvent *event) {

@@ -37,7 +37,7 @@ public:
 };
 
 // The report window: the last report, read-only, with "Закрыть" and
-// "Сохранить". Created hidden at start-up and shown modally by "Диагноз".
+// "Сохранить". Made hidden when first needed and shown modally by "Диагноз".
 class TForm2 : public QDialog {
     Q_OBJECT
 
@@ -66,10 +66,9 @@ public:
     QString PrintFamily() const;
 
     // The report the window was given, line by line: what saving, printing
-    // and copying use. The memo only displays it.
+    // and copying use. The memo only displays it, from its first line.
     const ReportLines &Lines() const { return report_; }
-    void ClearLines();
-    void AddLine(std::string_view line);
+    void SetReport(ReportLines report);
 
     void setVisible(bool visible) override;
 

@@ -1,9 +1,8 @@
 // Start-up: the command line, then the application, then the main window,
-// then the hidden report window, then the event loop.
+// then the event loop. The report window is made when first needed.
 #include "Main.h"
 #include "Application.h"
 #include "CommandLine.h"
-#include "Unit2.h"
 
 #include <QApplication>
 
@@ -15,12 +14,9 @@ int main(int argc, char *argv[]) {
 
     pocherkon::TForm1 form1;
     pocherkon::Form1 = &form1;
-    pocherkon::TForm2 form2;
-    pocherkon::Form2 = &form2;
 
     form1.show();
     const int result = QApplication::exec();
-    pocherkon::Form2 = nullptr;
     pocherkon::Form1 = nullptr;
     return result;
 }

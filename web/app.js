@@ -21,8 +21,12 @@ function snapshot({ groups, marks }) {
     return answers;
 }
 
-async function showMessages(boxes) {
-    for (const box of boxes) await showMessage(box.caption, box.lines);
+// Every answer as the record says, as the desktop's controls take one.
+function applyAnswers({ groups, marks }, answers) {
+    for (const group of groups)
+        for (const option of form.querySelectorAll(`input[name="${group.name}"]`))
+            option.checked = Number(option.value) === answers[group.name];
+    for (const mark of marks) document.getElementById(mark.name).checked = answers[mark.name];
 }
 
 // The page's word on what is missing or on its way (see the notices in
@@ -47,48 +51,71 @@ const coreSettled = core.then(
     },
 );
 
-// A command that needs the core, chosen before it arrived, says at once that
-// it is on its way and runs when it comes, unless another command was
-// chosen meanwhile: only the last one chosen runs, so no two windows open
-// together. Without WebAssembly it says what is missing.
-let waiting = null;
-function withCore(id, run) {
-    return async () => {
-        const { captions, title } = await tables;
-        if (coreState === 'missing') return showMessage(title, [captions.NoCore]);
-        if (coreState === 'loading') {
-            const mine = (waiting = {});
-            tell(captions.CoreLoading.replace('%1', captions[id]));
-            await coreSettled;
-            if (waiting !== mine) return;
-            waiting = null;
-            tell('');
-            if (coreState === 'missing') return showMessage(title, [captions.NoCore]);
-        }
-        return run(await core);
+// The page as the core's commands see it. Its boxes and the report are
+// shown one after another, each once the one before is closed.
+function pageHost(t) {
+    let shown = Promise.resolve();
+    const later = (show) => (shown = shown.then(show));
+    return {
+        answers: () => snapshot(t),
+        setAnswers: (answers) => applyAnswers(t, answers),
+        showReport: (lines) => later(() => showReport(lines)),
+        showMessage: (box) => later(() => showMessage(box.caption, box.lines)),
+        showError: (message) => later(() => showMessage(t.title, [message])),
+        now,
+        dateNames,
+        // "Выход": a page cannot close the tab that holds it, so it ends the
+        // session as the desktop's process ending would: every answer back to
+        // its default, nothing kept, and the window closed where the browser
+        // allows it (an installed app's window, a window the page opened
+        // itself).
+        quit: () => {
+            form.reset();
+            document.getElementById('Memo1').value = '';
+            window.close();
+        },
+        done: () => shown,
     };
 }
 
-const commands = {
-    // "Выход": a page cannot close the tab that holds it, so it ends the
-    // session as the desktop's process ending would: every answer back to its
-    // default, nothing kept, and the window closed where the browser allows
-    // it (an installed app's window, a window the page opened itself).
-    N6: () => {
-        form.reset();
-        document.getElementById('Memo1').value = '';
-        window.close();
-    },
-    N2: () => form.reset(),
-    N7: withCore('N7', async (c) => {
-        const lines = c.composeReport(snapshot(await tables), now(), dateNames());
-        await showReport(lines);
-    }),
-    N3: async () => showMessages([(await tables).messages.N3]),
-    N4: async () => showMessages([(await tables).messages.N4]),
-    N8: async () => showMessages([(await tables).messages.N8]),
-    N5: async () => showMessages((await tables).messages.N5),
-};
+// The menu's commands are the core's, run against the page. Until the core
+// has arrived, or without WebAssembly, the information boxes, "Очистить" and
+// "Выход" run on the tables written into the page, which is all they need;
+// "Диагноз" chosen then says at once that it is on its way and runs when the
+// core comes, unless another command was chosen meanwhile: only the last one
+// chosen runs, so no two windows open together. Without WebAssembly it says
+// what is missing.
+let waiting = null;
+function runOnTables(name, page, t) {
+    const boxes = t.messages[name];
+    if (boxes) for (const box of [].concat(boxes)) page.showMessage(box);
+    else if (name === 'N2') form.reset();
+    else if (name === 'N6') page.quit();
+    else return false;
+    return true;
+}
+async function runMenuCommand(name) {
+    const t = await tables;
+    const page = pageHost(t);
+    if (coreState !== 'ready' && runOnTables(name, page, t)) return page.done();
+    if (coreState === 'loading') {
+        const mine = (waiting = {});
+        tell(t.captions.CoreLoading.replace('%1', t.captions[name]));
+        await coreSettled;
+        if (waiting !== mine) return;
+        waiting = null;
+        tell('');
+    }
+    if (coreState === 'missing') return showMessage(t.title, [t.captions.NoCore]);
+    (await core).runCommand(name, page);
+    return page.done();
+}
+const commands = Object.fromEntries(
+    [...document.querySelectorAll('#MainMenu1 [role=menuitem]:not([aria-haspopup])')].map((item) => [
+        item.id,
+        () => runMenuCommand(item.id),
+    ]),
+);
 
 // Choosing any command forgets the one still waiting for the core.
 wireMenu(

@@ -4,6 +4,7 @@
 // Uint8Array, since a std::string would be read as UTF-8.
 
 #include "captions.h"
+#include "commands.h"
 #include "config.h"
 #include "layout.h"
 #include "messages.h"
@@ -88,6 +89,19 @@ val Tables() {
     tables.set("client",
                Rectangle("Form1", {0, 0, kForm1ClientSize.width, kForm1ClientSize.height}));
 
+    // The main menu, in the order it shows its entries; `command` is false
+    // for an entry that opens a drop-down.
+    val menu = val::array();
+    for (const auto &entry : MainMenuEntries()) {
+        val item = val::object();
+        item.set("name", Text(entry.name));
+        item.set("caption", Text(entry.caption));
+        item.set("parent", Text(entry.parent));
+        item.set("command", entry.command.has_value());
+        menu.call<void>("push", item);
+    }
+    tables.set("menu", menu);
+
     val captions = val::object();
     const std::pair<std::string_view, std::string_view> texts[] = {
         {"N1", kMenuN1},
@@ -135,16 +149,27 @@ val Tables() {
 }
 
 // `answers` holds a number per group and a boolean per mark, named after
-// their controls; `when` the local time's fields; `names` the locale's
-// weekdays (Sunday first), stand-alone months and time separator (null when
-// the locale cannot give one).
-val Compose(val answers, val when, val names) {
+// their controls.
+TSelection SelectionOf(const val &answers) {
     TSelection selection{};
     for (const auto &group : Groups())
         selection.*group.field = answers[std::string(group.name)].as<int>();
     for (const auto &mark : Marks())
         selection.*mark.field = answers[std::string(mark.name)].as<bool>();
+    return selection;
+}
 
+val AnswersOf(const TSelection &selection) {
+    val answers = val::object();
+    for (const auto &group : Groups())
+        answers.set(std::string(group.name), selection.*group.field);
+    for (const auto &mark : Marks())
+        answers.set(std::string(mark.name), selection.*mark.field);
+    return answers;
+}
+
+// `when` holds the local time's fields.
+LocalDateTime TimeOf(const val &when) {
     LocalDateTime time;
     time.year = when["year"].as<int>();
     time.month = when["month"].as<int>();
@@ -152,7 +177,12 @@ val Compose(val answers, val when, val names) {
     time.dayOfWeek = when["dayOfWeek"].as<int>();
     time.hour = when["hour"].as<int>();
     time.minute = when["minute"].as<int>();
+    return time;
+}
 
+// `names` holds the locale's weekdays (Sunday first), stand-alone months and
+// time separator (null when the locale cannot give one).
+DateNames NamesOf(const val &names) {
     DateNames dateNames;
     for (std::size_t i = 0; i < dateNames.weekdays.size(); ++i)
         dateNames.weekdays[i] = names["weekdays"][i].as<std::string>();
@@ -161,11 +191,60 @@ val Compose(val answers, val when, val names) {
     const val separator = names["timeSeparator"];
     if (!separator.isNull() && !separator.isUndefined())
         dateNames.timeSeparator = separator.as<std::string>();
+    return dateNames;
+}
 
+val Lines(const ReportLines &report) {
     val lines = val::array();
-    for (const auto &line : ComposeReport(selection, time, dateNames))
+    for (const auto &line : report)
         lines.call<void>("push", Text(line));
     return lines;
+}
+
+val Compose(val answers, val when, val names) {
+    return Lines(ComposeReport(SelectionOf(answers), TimeOf(when), NamesOf(names)));
+}
+
+// The page as the commands' host: an object with a method per operation,
+// with the arguments and results above. Its dialogs are asynchronous: it
+// queues each box and report to show after the one before.
+class PageHost final : public Host {
+public:
+    explicit PageHost(val page) : page_(std::move(page)) {}
+
+    TSelection Answers() override { return SelectionOf(page_.call<val>("answers")); }
+    void SetAnswers(const TSelection &answers) override {
+        page_.call<void>("setAnswers", AnswersOf(answers));
+    }
+    void ShowReport(const ReportLines &report) override {
+        page_.call<void>("showReport", Lines(report));
+    }
+    void ShowMessage(const MessageText &message) override {
+        page_.call<void>("showMessage", Message(message));
+    }
+    // The page saves through the browser's own means, which ask for the name
+    // themselves; no command here saves.
+    std::optional<std::filesystem::path> AskSaveName() override { return std::nullopt; }
+    void ShowError(std::string_view message) override {
+        page_.call<void>("showError", Text(message));
+    }
+    LocalDateTime Now() override { return TimeOf(page_.call<val>("now")); }
+    DateNames LocaleNames() override { return NamesOf(page_.call<val>("dateNames")); }
+    void Quit(int status) override { page_.call<void>("quit", status); }
+
+private:
+    val page_;
+};
+
+// Runs the command of the menu entry so named; false for a name that has
+// none.
+bool Run(const std::string &entry, val page) {
+    const MenuEntry *found = FindMenuEntry(entry);
+    if (!found || !found->command)
+        return false;
+    PageHost host(std::move(page));
+    RunCommand(*found->command, host);
+    return true;
 }
 
 // The report file's bytes for the lines, or null if one cannot be encoded.
@@ -189,6 +268,7 @@ std::string ErrorText(const std::string &message) { return DefaultErrorText(mess
 EMSCRIPTEN_BINDINGS(pocherkon) {
     emscripten::function("tables", &pocherkon::Tables);
     emscripten::function("composeReport", &pocherkon::Compose);
+    emscripten::function("runCommand", &pocherkon::Run);
     emscripten::function("encodeReport", &pocherkon::Encode);
     emscripten::function("errorText", &pocherkon::ErrorText);
 }

@@ -38,20 +38,25 @@ const escape = (text) =>
 const cssString = (text) => `"${text.replace(/["\\]/g, '\\$&')}"`;
 const c = t.captions;
 
-// The menu bar: top-level items left to right, the first opening a menu.
-const item = (id, extra = '') =>
-    `<li role="none"><button type="button" role="menuitem" id="${id}" tabindex="-1"${extra}>` +
-    `${escape(c[id])}</button>`;
+// The menu bar from the core's table: the bar's entries left to right, the
+// first one the bar's Tab stop, a drop-down's entries in its own list.
+const item = (entry, tabindex, extra = '') =>
+    `<li role="none"><button type="button" role="menuitem" id="${entry.name}" tabindex="${tabindex}"${extra}>` +
+    `${escape(entry.caption)}</button>`;
+const entriesOf = (parent) => t.menu.filter((entry) => entry.parent === parent);
 const menu = [
     '<ul role="menubar" id="MainMenu1" aria-orientation="horizontal">',
-    item('N1', ' aria-haspopup="menu" aria-expanded="false" aria-controls="N1Menu"').replace(
-        'tabindex="-1"',
-        'tabindex="0"',
-    ),
-    '<ul role="menu" id="N1Menu" aria-labelledby="N1" hidden>',
-    ...['N3', 'N4', 'N8', 'N6'].map((id) => item(id) + '</li>'),
-    '</ul></li>',
-    ...['N2', 'N7', 'N5'].map((id) => item(id) + '</li>'),
+    ...entriesOf('').flatMap((entry, index) => {
+        const tabindex = index === 0 ? 0 : -1;
+        if (entry.command) return [item(entry, tabindex) + '</li>'];
+        const list = `${entry.name}Menu`;
+        return [
+            item(entry, tabindex, ` aria-haspopup="menu" aria-expanded="false" aria-controls="${list}"`),
+            `<ul role="menu" id="${list}" aria-labelledby="${entry.name}" hidden>`,
+            ...entriesOf(entry.name).map((inner) => item(inner, -1) + '</li>'),
+            '</ul></li>',
+        ];
+    }),
     '</ul>',
 ].join('\n');
 

@@ -11,29 +11,11 @@ namespace pocherkon {
 
 namespace {
 
-// Message boxes break lines at CR LF.
-std::wstring BoxText(std::string_view text) {
-    std::wstring box;
-    for (wchar_t c : ToWide(text)) {
-        if (c == L'\n')
-            box += L'\r';
-        box += c;
-    }
-    while (box.ends_with(L"\r\n"))
-        box.resize(box.size() - 2);
-    return box;
-}
-
+// Captioned with the application's title; no line break at the end.
 void ShowBox(std::string_view text, UINT icon) {
-    Dialogs::Request request;
-    request.kind = Dialogs::Request::Kind::MessageBox;
-    request.caption = Application::Title();
-    request.text = BoxText(text);
-    request.icon = icon;
-    request.show = [&request] {
-        return Dialogs::ShowMessageBox(request.owner, request.caption, request.text, request.icon);
-    };
-    Dialogs::Run(request);
+    while (text.ends_with('\n'))
+        text.remove_suffix(1);
+    Dialogs::ShowBox(nullptr, Application::Title(), Dialogs::BoxText(text), icon);
 }
 
 } // namespace

@@ -250,42 +250,39 @@ INT_PTR ShowMessageBox(HWND owner, std::wstring_view caption, std::wstring_view 
                                    SystemCallback<&BoxProc>, reinterpret_cast<LPARAM>(&box));
 }
 
-void ShowInformation(HWND owner, std::wstring_view caption, std::wstring_view text) {
+INT_PTR ShowBox(HWND owner, std::wstring_view caption, std::wstring_view text, UINT icon) {
     Request request;
     request.kind = Request::Kind::MessageBox;
     request.owner = owner;
     request.caption = caption;
     request.text = text;
+    request.icon = icon;
     request.show = [&request] {
-        return ShowMessageBox(request.owner, request.caption, request.text, 0);
+        return ShowMessageBox(request.owner, request.caption, request.text, request.icon);
     };
-    Run(request);
+    return Run(request);
+}
+
+std::wstring BoxText(std::string_view text) {
+    std::wstring box;
+    for (wchar_t c : ToWide(text)) {
+        if (c == L'\n')
+            box += L'\r';
+        box += c;
+    }
+    return box;
+}
+
+void ShowInformation(HWND owner, std::wstring_view caption, std::wstring_view text) {
+    ShowBox(owner, caption, text, 0);
 }
 
 void ShowError(HWND owner, std::string_view message) {
-    Request request;
-    request.kind = Request::Kind::MessageBox;
-    request.owner = owner;
-    request.caption = Application::Title();
-    request.text = ToWide(DefaultErrorText(message));
-    request.icon = MB_ICONERROR;
-    request.show = [&request] {
-        return ShowMessageBox(request.owner, request.caption, request.text, request.icon);
-    };
-    Run(request);
+    ShowBox(owner, Application::Title(), ToWide(DefaultErrorText(message)), MB_ICONERROR);
 }
 
 void ShowWarning(HWND owner, std::wstring_view text) {
-    Request request;
-    request.kind = Request::Kind::MessageBox;
-    request.owner = owner;
-    request.caption = Application::Title();
-    request.text = text;
-    request.icon = MB_ICONWARNING;
-    request.show = [&request] {
-        return ShowMessageBox(request.owner, request.caption, request.text, request.icon);
-    };
-    Run(request);
+    ShowBox(owner, Application::Title(), text, MB_ICONWARNING);
 }
 
 bool ExecuteSave(OPENFILENAMEW &settings) {

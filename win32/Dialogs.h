@@ -58,6 +58,15 @@ Runner SetRunner(Runner runner);
 // previous one.
 using ScopedRunner = Hook<Runner>::Scoped;
 
+// A message box through the seam: caption, text (lines separated by CR
+// LF), icon (0, MB_ICONERROR or MB_ICONWARNING) and a single OK. Every box
+// below is one.
+INT_PTR ShowBox(HWND owner, std::wstring_view caption, std::wstring_view text, UINT icon);
+
+// A UTF-8 text with line feeds as a box shows it, its lines separated by CR
+// LF.
+std::wstring BoxText(std::string_view text);
+
 // A fixed information box: caption, text, a single OK button, no icon.
 void ShowInformation(HWND owner, std::wstring_view caption, std::wstring_view text);
 

@@ -3,12 +3,9 @@
 #include "Application.h"
 #include "Boundary.h"
 #include "Geometry.h"
-#include "Guidance.h"
 #include "LocaleNames.h"
 #include "Text.h"
-#include "Unit2.h"
 #include "captions.h"
-#include "hook.h"
 #include "layout.h"
 #include "model.h"
 #include "placement.h"
@@ -27,8 +24,9 @@ constexpr wchar_t kClassName[] = L"TForm1";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
-// Menu command ids; control ids start above them.
-enum : UINT { kN2 = 102, kN3, kN4, kN5, kN6, kN7, kN8 };
+// Menu command ids, one per entry of the menu's table in its order; control
+// ids start above them.
+constexpr UINT kFirstMenuId = 101;
 // Posted to bring the window that blocks this one to the front once the
 // activation or restore under way has finished.
 constexpr UINT kActivateBlocker = WM_APP + 1;
@@ -49,7 +47,7 @@ const GroupMember kGroupMembers[] = {
 
 struct MarkMember {
     std::string_view name;
-    HWND TForm1::*member;
+    TCheckBox TForm1::*member;
 };
 const MarkMember kMarkMembers[] = {
     {"B1", &TForm1::B1}, {"B2", &TForm1::B2}, {"B3", &TForm1::B3}, {"B4", &TForm1::B4}};
@@ -61,18 +59,19 @@ TRadioGroup *TForm1::*GroupMemberOf(std::string_view name) {
     return nullptr;
 }
 
-HWND TForm1::*MarkMemberOf(std::string_view name) {
+TCheckBox TForm1::*MarkMemberOf(std::string_view name) {
     for (const auto &entry : kMarkMembers)
         if (entry.name == name)
             return entry.member;
     return nullptr;
 }
 
-} // namespace
+// The menu's entries, each with its member.
+const std::pair<std::string_view, TMenuItem TForm1::*> kMenuMembers[] = {
+    {"N1", &TForm1::N1}, {"N2", &TForm1::N2}, {"N3", &TForm1::N3}, {"N4", &TForm1::N4},
+    {"N5", &TForm1::N5}, {"N6", &TForm1::N6}, {"N7", &TForm1::N7}, {"N8", &TForm1::N8}};
 
-ExitProcessFunction SetExitProcess(ExitProcessFunction function) {
-    return Hook<ExitProcessFunction>::Install(std::move(function));
-}
+} // namespace
 
 SIZE TForm1::OuterSize(UINT dpi) {
     const Size size = ScaledSize(kForm1OuterSize, dpi);
@@ -96,23 +95,26 @@ TForm1::TForm1() {
 
 void TForm1::CreateMenu() {
     MainMenu1 = ::CreateMenu();
-    HMENU program = CreatePopupMenu();
-    const auto add = [](HMENU menu, TMenuItem &item, UINT id, std::string_view caption) {
-        item.Parent = menu;
-        item.Command = id;
-        AppendMenuW(menu, MF_STRING, id, PlainCaption(caption).c_str());
-    };
-    add(program, N3, kN3, kMenuN3);
-    add(program, N4, kN4, kMenuN4);
-    add(program, N8, kN8, kMenuN8);
-    add(program, N6, kN6, kMenuN6);
-    N1.Parent = MainMenu1;
-    N1.Menu = program;
-    AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(program),
-                PlainCaption(kMenuN1).c_str());
-    add(MainMenu1, N2, kN2, kMenuN2);
-    add(MainMenu1, N7, kN7, kMenuN7);
-    add(MainMenu1, N5, kN5, kMenuN5);
+    const std::span<const MenuEntry> entries = MainMenuEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const MenuEntry &entry = entries[i];
+        TMenuItem item;
+        item.Parent = MainMenu1;
+        for (const auto &[name, member] : kMenuMembers)
+            if (name == entry.parent)
+                item.Parent = (this->*member).Menu;
+        if (entry.command) {
+            item.Command = kFirstMenuId + static_cast<UINT>(i);
+            AppendMenuW(item.Parent, MF_STRING, item.Command, PlainCaption(entry.caption).c_str());
+        } else {
+            item.Menu = CreatePopupMenu();
+            AppendMenuW(item.Parent, MF_POPUP, reinterpret_cast<UINT_PTR>(item.Menu),
+                        PlainCaption(entry.caption).c_str());
+        }
+        for (const auto &[name, member] : kMenuMembers)
+            if (name == entry.name)
+                this->*member = item;
+    }
 }
 
 // Made in tab order: the window's order of children is the order Tab visits.
@@ -125,7 +127,7 @@ void TForm1::CreateControls() {
             int markId = id + 1;
             for (const ControlPlace &markPlace : MarksLayout()) {
                 const MarkModel *mark = FindMark(markPlace.name);
-                this->*MarkMemberOf(markPlace.name) =
+                (this->*MarkMemberOf(markPlace.name)).Handle =
                     CreateControl(Handle, L"BUTTON", PlainCaption(mark->caption),
                                   BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, markId++);
             }
@@ -168,7 +170,7 @@ void TForm1::PlaceControls(UINT dpi, HFONT font) {
         for (const ControlPlace &markPlace : MarksLayout()) {
             RECT mark = ScaledRect(markPlace.rect, dpi);
             OffsetRect(&mark, rect.left, rect.top);
-            PlaceControl(this->*MarkMemberOf(markPlace.name), mark, font);
+            PlaceControl((this->*MarkMemberOf(markPlace.name)).Handle, mark, font);
         }
     }
 }
@@ -190,7 +192,7 @@ bool TForm1::CaptionsFit(UINT dpi) const {
     }
     check(GroupBox1, frameEnds);
     for (const MarkMember &mark : kMarkMembers)
-        check(this->*mark.member, indicator);
+        check((this->*mark.member).Handle, indicator);
     return fit;
 }
 
@@ -199,8 +201,7 @@ TSelection TForm1::Snapshot() const {
     for (const GroupModel &group : Groups())
         selection.*group.field = (this->*GroupMemberOf(group.name))->ItemIndex();
     for (const MarkModel &mark : Marks())
-        selection.*mark.field =
-            SendMessageW(this->*MarkMemberOf(mark.name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+        selection.*mark.field = (this->*MarkMemberOf(mark.name)).Checked();
     return selection;
 }
 
@@ -208,8 +209,7 @@ void TForm1::Apply(const TSelection &selection) {
     for (const GroupModel &group : Groups())
         (this->*GroupMemberOf(group.name))->SetItemIndex(selection.*group.field);
     for (const MarkModel &mark : Marks())
-        SendMessageW(this->*MarkMemberOf(mark.name), BM_SETCHECK,
-                     selection.*mark.field ? BST_CHECKED : BST_UNCHECKED, 0);
+        (this->*MarkMemberOf(mark.name)).SetChecked(selection.*mark.field);
 }
 
 void TForm1::Show() {
@@ -231,39 +231,20 @@ TRadioGroup *TForm1::GroupOf(HWND button) const {
     return nullptr;
 }
 
-void TForm1::Command(UINT id) {
-    switch (id) {
-    case kN2:
-        N2Click();
-        break;
-    case kN3:
-        N3Click();
-        break;
-    case kN4:
-        N4Click();
-        break;
-    case kN5:
-        N5Click();
-        break;
-    case kN6:
-        N6Click();
-        break;
-    case kN7:
-        N7Click();
-        break;
-    case kN8:
-        N8Click();
-        break;
-    default:
-        break;
-    }
+void TForm1::MenuCommand(UINT id) {
+    const std::span<const MenuEntry> entries = MainMenuEntries();
+    const std::size_t index = id - kFirstMenuId;
+    if (id >= kFirstMenuId && index < entries.size() && entries[index].command)
+        Run(*entries[index].command);
 }
+
+void TForm1::Run(Command command) { RunCommand(command, host_); }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
         if (lParam == 0 && HIWORD(wParam) == 0) {
-            Command(LOWORD(wParam));
+            MenuCommand(LOWORD(wParam));
         } else if (HIWORD(wParam) == BN_CLICKED) {
             if (TRadioGroup *group = GroupOf(reinterpret_cast<HWND>(lParam)))
                 group->UpdateTabStops();
@@ -376,42 +357,18 @@ void TForm1::ActivateBlocker() {
     }
 }
 
-void TForm1::N2Click() {
-    Apply(DefaultSelection());
-    // The focus follows its group's choice, so that the arrow keys go on
-    // from the option the report will use.
-    if (TRadioGroup *group = GroupOf(GetFocus()))
-        if (const int chosen = group->ItemIndex(); chosen >= 0)
-            SetFocus(group->Buttons[static_cast<std::size_t>(chosen)]);
-}
+void TForm1::N2Click() { Run(Command::Reset); }
 
-void TForm1::N3Click() { Guidance::ShowAbout(Handle); }
+void TForm1::N3Click() { Run(Command::About); }
 
-void TForm1::N4Click() { Guidance::ShowSource(Handle); }
+void TForm1::N4Click() { Run(Command::Source); }
 
-void TForm1::N5Click() { Guidance::ShowWalkthrough(Handle); }
+void TForm1::N5Click() { Run(Command::Walkthrough); }
 
-void TForm1::N6Click() {
-    if (const ExitProcessFunction &function = Hook<ExitProcessFunction>::Installed()) {
-        function(0);
-        return;
-    }
-    ExitProcess(0);
-}
+void TForm1::N6Click() { Run(Command::Exit); }
 
-void TForm1::N7Click() {
-    Form2->ClearLines();
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    const ReportLines lines = ComposeReport(Snapshot(), ToLocalDateTime(now), localeNames_);
-    for (const std::string &line : lines)
-        Form2->AddLine(line);
-    // The report opens at its title rather than at its last line.
-    SendMessageW(Form2->Memo1, EM_SETSEL, 0, 0);
-    SendMessageW(Form2->Memo1, EM_SCROLLCARET, 0, 0);
-    Form2->ShowModal();
-}
+void TForm1::N7Click() { Run(Command::Report); }
 
-void TForm1::N8Click() { Guidance::ShowNeeded(Handle); }
+void TForm1::N8Click() { Run(Command::Needed); }
 
 } // namespace pocherkon

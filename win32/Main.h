@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Controls.h"
 #include "Form.h"
+#include "Host.h"
 #include "RadioGroup.h"
 #include "report.h"
 #include "selection.h"
@@ -53,14 +55,19 @@ public:
     TRadioGroup *RG14 = nullptr;
 
     HWND GroupBox1 = nullptr;
-    HWND B1 = nullptr;
-    HWND B2 = nullptr;
-    HWND B3 = nullptr;
-    HWND B4 = nullptr;
+    TCheckBox B1;
+    TCheckBox B2;
+    TCheckBox B3;
+    TCheckBox B4;
 
     // The questionnaire state as the controls hold it now.
     TSelection Snapshot() const;
     void Apply(const TSelection &selection);
+
+    // What the commands run against.
+    THost &Host() { return host_; }
+    // The group of options a control belongs to, if any.
+    TRadioGroup *GroupOf(HWND control) const;
 
     // Shows the window; the first time it is placed in the middle of the
     // whole desktop (all monitors together), then kept inside the work area.
@@ -94,16 +101,17 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateMenu();
     void CreateControls();
-    void Command(UINT id);
+    void MenuCommand(UINT id);
+    void Run(Command command);
     // The visible modal window that blocks this one, if any, and bringing
     // it to the front.
     HWND Blocker() const;
     void ActivateBlocker();
-    TRadioGroup *GroupOf(HWND button) const;
 
     std::vector<std::unique_ptr<TRadioGroup>> groups_;
     DateNames localeNames_;
     bool placed_ = false;
+    THost host_;
 };
 
 extern TForm1 *Form1;

@@ -202,24 +202,6 @@ void TPrintedReport::DrawPage(HDC dc, int index) const {
                     static_cast<UINT>(run.text.size()), run.advances.data());
 }
 
-std::vector<int> PageSequence(const PrintJob &job, int pageCount) {
-    const int first = std::max(job.firstPage, 1);
-    const int last = std::min(job.lastPage, pageCount);
-    const int copies = std::max(job.copies, 1);
-    std::vector<int> sequence;
-    if (first > last)
-        return sequence;
-    if (job.collate) {
-        for (int copy = 0; copy < copies; ++copy)
-            for (int page = first; page <= last; ++page)
-                sequence.push_back(page);
-    } else {
-        for (int page = first; page <= last; ++page)
-            sequence.insert(sequence.end(), static_cast<std::size_t>(copies), page);
-    }
-    return sequence;
-}
-
 std::optional<DWORD> PrintReport(HDC printer, const ReportLines &lines, const PrintJob &job,
                                  const std::wstring &title) {
     const TPrintedReport report(printer, DeviceOf(printer), lines);

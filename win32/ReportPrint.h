@@ -8,7 +8,6 @@
 
 #include <commdlg.h>
 
-#include <climits>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,20 +67,6 @@ private:
     Font font_;                              // at the layout's size
     int fontHeight_ = 0;
 };
-
-// What the Print dialog chose beyond the printer: pages (one-based, both
-// ends included) and copies the application itself has to make.
-struct PrintJob {
-    int firstPage = 1;
-    int lastPage = INT_MAX;
-    int copies = 1;
-    bool collate = true;
-};
-
-// The pages in the order they go to the printer, for a report of
-// `pageCount` pages: the range clipped to the report, repeated for copies
-// (the whole range per copy when collated, else each page in turn).
-std::vector<int> PageSequence(const PrintJob &job, int pageCount);
 
 // Prints on a printer's device context as one document named `title`.
 // Nothing when it was printed; when the printer failed, the system's error

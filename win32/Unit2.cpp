@@ -5,16 +5,15 @@
 #include "Boundary.h"
 #include "Dialogs.h"
 #include "Geometry.h"
-#include "ReportMenu.h"
+#include "Main.h"
+#include "ReportCommands.h"
 #include "Text.h"
 #include "captions.h"
+#include "commands.h"
 #include "layout.h"
 #include "placement.h"
-#include "report_file.h"
 
 #include <commctrl.h>
-
-#include <filesystem>
 
 namespace pocherkon {
 
@@ -34,30 +33,14 @@ enum : int { kMemo1Id = 100, kButton1Id = 101, kButton2Id = 102 };
 // Files of longer paths than MAX_PATH can be chosen.
 constexpr std::size_t kPathBuffer = 32768;
 
-// The last part of a path, after its last separator.
-std::wstring_view FileNamePart(std::wstring_view path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-}
-
-bool SameName(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// A warning text with its "%1" replaced, lines separated by CR LF as a
-// message box shows them.
-std::wstring Substitute(std::string_view text, std::wstring_view value) {
-    std::wstring wide;
-    for (wchar_t c : ToWide(text)) {
-        if (c == L'\n')
-            wide += L'\r';
-        wide += c;
-    }
-    if (const std::size_t at = wide.find(L"%1"); at != std::wstring::npos)
-        wide.replace(at, 2, value);
-    return wide;
-}
+// The dialog's names: either slash separates folders, and names that differ
+// only in case are the same file's.
+const FileNameRules kNameRules{"\\/", [](std::string_view a, std::string_view b) {
+                                   const std::wstring x = ToWide(a), y = ToWide(b);
+                                   return CompareStringOrdinal(x.data(), static_cast<int>(x.size()),
+                                                               y.data(), static_cast<int>(y.size()),
+                                                               TRUE) == CSTR_EQUAL;
+                               }};
 
 // A text the Save dialog gives on request (CDM_GETSPEC, CDM_GETFILEPATH).
 std::wstring DialogText(HWND dialog, UINT request) {
@@ -90,24 +73,11 @@ UINT_PTR SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
 
 } // namespace
 
-std::wstring TSaveDialog::Refusal(std::wstring_view typed, std::wstring_view chosen) {
-    if (typed.find(L'"') != std::wstring_view::npos)
-        return Substitute(kQuoteInNameWarning, typed);
-    if (typed.empty())
-        return {};
-    const std::wstring_view name = FileNamePart(typed);
-    const std::wstring_view got = FileNamePart(chosen);
-    const std::wstring withExtension = std::wstring(name) + L"." + ToWide(kReportDefaultExtension);
-    if (!name.empty() && (SameName(got, name) || SameName(got, withExtension)))
-        return {};
-    return Substitute(kUnreadableNameWarning, typed);
-}
-
 bool TSaveDialog::Accepts(HWND owner, std::wstring_view typed, std::wstring_view chosen) {
-    const std::wstring refusal = Refusal(typed, chosen);
-    if (refusal.empty())
+    const auto refusal = TypedNameRefusal(ToUtf8(typed), ToUtf8(chosen), kNameRules);
+    if (!refusal)
         return true;
-    Dialogs::ShowWarning(owner, refusal);
+    Dialogs::ShowWarning(owner, Dialogs::BoxText(*refusal));
     return false;
 }
 
@@ -167,12 +137,12 @@ SIZE TForm2::OuterSize(UINT dpi) {
 TForm2::TForm2(HWND owner) {
     CreateHandle({kClassName, ToWide(kReportWindowCaption), kStyle, kExStyle, owner, nullptr});
     // Created in tab order.
-    Memo1 = CreateControl(Handle, L"EDIT", L"",
-                          WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                              ES_AUTOHSCROLL | ES_AUTOVSCROLL,
-                          kMemo1Id, WS_EX_CLIENTEDGE);
-    SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
-    SetWindowSubclass(Memo1, SystemCallback<&TForm2::MemoProc>, 0,
+    Memo1.Handle = CreateControl(Handle, L"EDIT", L"",
+                                 WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                                     ES_AUTOHSCROLL | ES_AUTOVSCROLL,
+                                 kMemo1Id, WS_EX_CLIENTEDGE);
+    Memo1.RemoveLimit();
+    SetWindowSubclass(Memo1.Handle, SystemCallback<&TForm2::MemoProc>, 0,
                       reinterpret_cast<DWORD_PTR>(this));
     Button1 = CreateControl(Handle, L"BUTTON", PlainCaption(kButton1Caption),
                             WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
@@ -182,7 +152,7 @@ TForm2::TForm2(HWND owner) {
     const Point first{Scale(kForm2FirstPosition.x, dpi_), Scale(kForm2FirstPosition.y, dpi_)};
     SetWindowPos(Handle, nullptr, first.x, first.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    focus_ = Memo1;
+    focus_ = Memo1.Handle;
     commands_ = std::make_unique<TReportCommands>(*this);
     Application::SetMessageFilter(Handle, [this](MSG &msg) { return FilterMessage(msg); });
 }
@@ -197,10 +167,10 @@ TForm2::~TForm2() = default;
 // first shows or a reader first asks for the window's or the text's object,
 // before the answer, so that the reader meets the annotations all the same.
 void TForm2::AnnotateForReaders() {
-    if (annotated_ || !Memo1)
+    if (annotated_ || !Memo1.Handle)
         return;
     annotated_ = true;
-    Accessibility::Annotate({Memo1, ToWide(kMemo1AccessibleName), 0});
+    Accessibility::Annotate({Memo1.Handle, ToWide(kMemo1AccessibleName), 0});
     Accessibility::Annotate({Handle, {}, ROLE_SYSTEM_DIALOG});
 }
 
@@ -212,25 +182,25 @@ SIZE TForm2::ClientSize(UINT dpi) const {
 void TForm2::ArrangeControls(UINT dpi) {
     HFONT font = Application::FormFont(dpi);
     SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    const std::pair<HWND, Rect> places[] = {
-        {Memo1, kMemo1Place.rect}, {Button1, kButton1Place.rect}, {Button2, kButton2Place.rect}};
+    const std::pair<HWND, Rect> places[] = {{Memo1.Handle, kMemo1Place.rect},
+                                            {Button1, kButton1Place.rect},
+                                            {Button2, kButton2Place.rect}};
     for (const auto &[control, rect] : places)
         PlaceControl(control, ScaledRect(rect, dpi), font);
     InvalidateRect(Handle, nullptr, TRUE);
 }
 
-void TForm2::ClearLines() {
-    report_.clear();
-    SetWindowTextW(Memo1, L"");
-}
-
-void TForm2::AddLine(std::string_view line) {
-    std::wstring piece = report_.empty() ? L"" : L"\r\n";
-    piece += ToWide(line);
-    report_.emplace_back(line);
-    const int length = GetWindowTextLengthW(Memo1);
-    SendMessageW(Memo1, EM_SETSEL, length, length);
-    SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+void TForm2::SetReport(ReportLines report) {
+    report_ = std::move(report);
+    std::wstring text;
+    for (std::size_t i = 0; i < report_.size(); ++i) {
+        if (i > 0)
+            text += L"\r\n";
+        text += ToWide(report_[i]);
+    }
+    Memo1.SetText(text);
+    // The report opens at its title rather than at its last line.
+    Memo1.GoToStart();
 }
 
 INT_PTR TForm2::ShowModal() {
@@ -254,7 +224,7 @@ INT_PTR TForm2::RunModal() {
     // the blocked main window.
     SetForegroundWindow(Handle);
     SetActiveWindow(Handle);
-    SetFocus(focus_ && IsWindow(focus_) ? focus_ : Memo1);
+    SetFocus(focus_ && IsWindow(focus_) ? focus_ : Memo1.Handle);
     // The focus rectangle is always shown: the window is used from the
     // keyboard as much as with the mouse.
     SendMessageW(Handle, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
@@ -322,13 +292,10 @@ bool TForm2::FilterMessage(MSG &msg) {
 
 void TForm2::Button1Click() { ModalResult = IDOK; }
 
+// Through the main window's host, as every command.
 void TForm2::Button2Click() {
-    if (!SaveDialog1.Execute(Handle))
-        return;
-    const WriteResult result =
-        WriteReportFile(Lines(), std::filesystem::path(SaveDialog1.FileName));
-    if (!result)
-        Dialogs::ShowError(Handle, result.message);
+    if (Form1)
+        SaveReport(Form1->Host(), Lines());
 }
 
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -341,7 +308,7 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CTLCOLORSTATIC:
         // The read-only memo keeps the window colour of an editable one.
-        if (reinterpret_cast<HWND>(lParam) == Memo1) {
+        if (reinterpret_cast<HWND>(lParam) == Memo1.Handle) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
             SetBkColor(dc, GetSysColor(COLOR_WINDOW));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Controls.h"
 #include "Form.h"
 #include "report.h"
 
@@ -29,13 +30,10 @@ public:
     // extension, and replaces an existing file without a question.
     bool Execute(HWND owner);
 
-    // The warning that refuses a name typed in the dialog, given the path
-    // the dialog made of it; empty when that path is the typed name (with
-    // ".txt" added where it had no extension). The dialog reads a '"' as
-    // quoting a list of names, so a name holding one is always refused.
-    static std::wstring Refusal(std::wstring_view typed, std::wstring_view chosen);
-    // Shows the refusal, owned by `owner`, through the dialog seam; true
-    // when there was none and the dialog may close.
+    // Refuses a name typed in the dialog, given the path the dialog made of
+    // it, when the dialog misread it (TypedNameRefusal): shows the warning,
+    // owned by `owner`, through the dialog seam. True when there was none
+    // and the dialog may close.
     static bool Accepts(HWND owner, std::wstring_view typed, std::wstring_view chosen);
 };
 
@@ -48,16 +46,15 @@ public:
     explicit TForm2(HWND owner = nullptr);
     ~TForm2() override;
 
-    HWND Memo1 = nullptr;
+    TMemo Memo1;
     HWND Button1 = nullptr; // "Закрыть"
     HWND Button2 = nullptr; // "Сохранить"
     TSaveDialog SaveDialog1;
 
     // The report the window was given, line by line: what saving, printing
-    // and copying use. The memo only displays it.
+    // and copying use. The memo only displays it, from its first line.
     const ReportLines &Lines() const { return report_; }
-    void ClearLines();
-    void AddLine(std::string_view line);
+    void SetReport(ReportLines report);
 
     // Shows the window modally through the dialog seam: the owner takes no
     // input until the window is closed. Returns the modal result.

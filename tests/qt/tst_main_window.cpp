@@ -244,6 +244,7 @@ private slots:
     void defaultsAtStartAndAfterReset();
     void diagnosisFillsMemoWithTheReport();
     void diagnosisTwiceShowsOneReport();
+    void reportWindowMadeWhenFirstNeeded();
     void menuStructure();
     void fixedSizeAndLayout();
     void centredOnceOnTheDesktop();
@@ -301,7 +302,7 @@ void MainWindowTest::defaultsAtStartAndAfterReset() {
     ClickSelection(form, changed);
     QCOMPARE(form.Snapshot(), changed);
 
-    Form2->AddLine("earlier report");
+    Form2->SetReport({"earlier report"});
     form.N2->trigger();
     QCOMPARE(form.Snapshot(), DefaultSelection());
     QCOMPARE(Form2->Lines(), ReportLines{"earlier report"});
@@ -355,6 +356,45 @@ void MainWindowTest::diagnosisTwiceShowsOneReport() {
     QVERIFY(MemoHoldsReport(DefaultSelection(), resetClock));
     QCOMPARE(MemoLines().size(), std::size_t{46});
     QVERIFY(script.unexpected.isEmpty());
+}
+
+// The program starts with the main window alone: "Диагноз" makes the report
+// window, the next one shows the same window again, and it goes with the
+// main window.
+void MainWindowTest::reportWindowMadeWhenFirstNeeded() {
+    QCOMPARE(Form2, nullptr);
+    {
+        auto form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        const auto cleanup = qScopeGuard([] { Form1 = nullptr; });
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(Form2, nullptr);
+
+        DialogScript script;
+        QList<QDialog *> shown;
+        for (int i = 0; i < 2; ++i)
+            script.then([&shown](QDialog &dialog) {
+                shown.append(&dialog);
+                return int(QDialog::Accepted);
+            });
+        ClickSelection(*form, NonDefaultSelection());
+        const QDateTime before = QDateTime::currentDateTime();
+        form->N7->trigger();
+        const QDateTime after = QDateTime::currentDateTime();
+        QVERIFY(Form2);
+        QCOMPARE(shown, QList<QDialog *>{Form2});
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(MemoHoldsReport(NonDefaultSelection(), {before, after}));
+        QCOMPARE(Form2->Memo1->textCursor().position(), 0);
+
+        TForm2 *first = Form2;
+        form->N7->trigger();
+        QCOMPARE(shown, (QList<QDialog *>{first, first}));
+        QCOMPARE(Form2, first);
+        QVERIFY(script.unexpected.isEmpty());
+    }
+    QCOMPARE(Form2, nullptr);
 }
 
 void MainWindowTest::menuStructure() {

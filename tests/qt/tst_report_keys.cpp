@@ -83,9 +83,7 @@ private:
 void ReportKeysTest::init() {
     forms_ = std::make_unique<Forms>();
     lines_ = SampleReport();
-    for (const std::string &line : lines_)
-        Form2->AddLine(line);
-    Form2->Memo1->moveCursor(QTextCursor::Start);
+    Form2->SetReport(lines_);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     Form2->show();

@@ -40,11 +40,7 @@ ReportLines Report(bool allMarks) {
     return test::SampleReport(test::WithMarks(allMarks, allMarks, allMarks, allMarks));
 }
 
-void ShowInMemo(const ReportLines &lines) {
-    Form2->ClearLines();
-    for (const std::string &line : lines)
-        Form2->AddLine(line);
-}
+void ShowInMemo(const ReportLines &lines) { Form2->SetReport(lines); }
 
 // A tool's standard output; empty when it fails or takes longer than a
 // minute, which a busy machine never needs for these small files.

@@ -34,11 +34,7 @@ ReportLines SampleReport() {
     return test::SampleReport(test::WithMarks(true, false, false, false));
 }
 
-void ShowInMemo(const ReportLines &lines) {
-    Form2->ClearLines();
-    for (const std::string &line : lines)
-        Form2->AddLine(line);
-}
+void ShowInMemo(const ReportLines &lines) { Form2->SetReport(lines); }
 
 QByteArray FileBytes(const QString &path) {
     QFile file(path);

@@ -228,10 +228,7 @@ void X11ReportTest::realKeysAndMouse() {
     Forms forms;
     QVERIFY(ShowMainWindow());
     TSelection selection = DefaultSelection();
-    Form2->ClearLines();
-    LocalDateTime when;
-    for (const std::string &line : ComposeReport(selection, when, DateNames{}))
-        Form2->AddLine(line);
+    Form2->SetReport(ComposeReport(selection, LocalDateTime{}, DateNames{}));
 
     struct Seen {
         QList<QWidget *> tabs, backtabs;

@@ -94,7 +94,7 @@ private:
 // The report text's name and the report window's role, in that order.
 void ExpectReportAnnotations(const std::vector<Made> &made) {
     ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(made[0].annotation.window, Form2->Memo1);
+    EXPECT_EQ(made[0].annotation.window, Form2->Memo1.Handle);
     EXPECT_EQ(made[0].annotation.name, L"Текст заключения");
     EXPECT_EQ(made[0].annotation.role, 0);
     EXPECT_EQ(made[1].annotation.window, Form2->Handle);
@@ -122,7 +122,7 @@ TEST(Accessibility, ReportWindowAnnotated) {
     EXPECT_TRUE(made.list().empty());
 
     std::printf("report text:\n");
-    const Seen memo = ReadClient(Form2->Memo1);
+    const Seen memo = ReadClient(Form2->Memo1.Handle);
     std::printf("report window:\n");
     const Seen window = ReadClient(Form2->Handle);
     ExpectReportAnnotations(made.list());
@@ -153,7 +153,7 @@ TEST(Accessibility, AnnotatedWhenFirstNeeded) {
     };
     const Case cases[] = {
         {"a reader asks for the text",
-         [](const Recorder &made) { return AnnotationsWhenAsked(Form2->Memo1, made); }},
+         [](const Recorder &made) { return AnnotationsWhenAsked(Form2->Memo1.Handle, made); }},
         {"a reader asks for the window",
          [](const Recorder &made) { return AnnotationsWhenAsked(Form2->Handle, made); }},
         {"the window shows",

@@ -91,7 +91,8 @@ struct Case {
 
 TEST(AccessibilityLoading, NotAtStartUpButWhenFirstNeeded) {
     const Case cases[] = {
-        {"a reader asks for the report text", [] { return test::AskForObject(Form2->Memo1); }},
+        {"a reader asks for the report text",
+         [] { return test::AskForObject(Form2->Memo1.Handle); }},
         {"a reader asks for the report window", [] { return test::AskForObject(Form2->Handle); }},
         {"the report window shows", [] { return test::ShowReportOnce(); }},
     };

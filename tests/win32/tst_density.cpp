@@ -196,7 +196,7 @@ TEST(Density, MainWindowFitsAtEveryDensity) {
             for (std::size_t j = i + 1; j < boxes.size(); ++j)
                 EXPECT_FALSE(Overlap(boxes[i], boxes[j])) << i << " " << j;
         // Indicators are drawn at the density's size.
-        for (HWND button : {form.RG1->Buttons[0], form.B1})
+        for (HWND button : {form.RG1->Buttons[0], form.B1.Handle})
             EXPECT_NEAR(DrawnIndicatorWidth(button), indicator, Scale(2, dpi))
                 << ToUtf8(WindowText(button));
         if (dpi == 144 || dpi == 192)
@@ -218,7 +218,7 @@ TEST(Density, ReportWindowFitsAtEveryDensity) {
         GetClientRect(form.Handle, &client);
         EXPECT_EQ(client.right, Scale(kForm2ClientSize.width, dpi));
         EXPECT_EQ(client.bottom, Scale(kForm2ClientSize.height, dpi));
-        const std::pair<HWND, Rect> places[] = {{form.Memo1, kMemo1Place.rect},
+        const std::pair<HWND, Rect> places[] = {{form.Memo1.Handle, kMemo1Place.rect},
                                                 {form.Button1, kButton1Place.rect},
                                                 {form.Button2, kButton2Place.rect}};
         for (const auto &[control, rect] : places)

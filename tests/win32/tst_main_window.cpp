@@ -51,8 +51,10 @@ TRadioGroup *GroupControl(TForm1 &form, std::string_view name) {
 }
 
 HWND MarkControl(TForm1 &form, std::string_view name) {
-    const std::pair<std::string_view, HWND> marks[] = {
-        {"B1", form.B1}, {"B2", form.B2}, {"B3", form.B3}, {"B4", form.B4}};
+    const std::pair<std::string_view, HWND> marks[] = {{"B1", form.B1.Handle},
+                                                       {"B2", form.B2.Handle},
+                                                       {"B3", form.B3.Handle},
+                                                       {"B4", form.B4.Handle}};
     for (const auto &[markName, mark] : marks)
         if (markName == name)
             return mark;
@@ -111,7 +113,7 @@ std::wstring MemoText(const ReportLines &lines) {
 bool MemoHoldsReport(const TSelection &selection, std::pair<SYSTEMTIME, SYSTEMTIME> clock) {
     const ReportLines shown = Form2->Lines();
     // The memo displays exactly the lines the window keeps.
-    if (WindowText(Form2->Memo1) != MemoText(shown))
+    if (WindowText(Form2->Memo1.Handle) != MemoText(shown))
         return false;
     for (const SYSTEMTIME &when : {clock.first, clock.second})
         if (shown == ComposeReport(selection, ToLocalDateTime(when), Form1->LocaleNames()))
@@ -208,12 +210,11 @@ TEST(MainWindow, DefaultsAtStartAndAfterReset) {
     // One option per group: clicking another clears the one before.
     EXPECT_EQ(SendMessageW(form.RG1->Buttons[1], BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
-    Form2->ClearLines();
-    Form2->AddLine("earlier report");
+    Form2->SetReport({"earlier report"});
     Menu(form, form.N2);
     EXPECT_EQ(form.Snapshot(), DefaultSelection());
     EXPECT_EQ(Form2->Lines(), ReportLines{"earlier report"});
-    EXPECT_EQ(WindowText(Form2->Memo1), L"earlier report");
+    EXPECT_EQ(WindowText(Form2->Memo1.Handle), L"earlier report");
     EXPECT_FALSE(IsWindowVisible(Form2->Handle));
 
     // A group can hold no choice at all; the snapshot says -1.
@@ -238,7 +239,7 @@ TEST(MainWindow, DiagnosisFillsTheMemoWithTheReport) {
         const auto clock = RunDiagnosis(form, script, &shown);
         EXPECT_TRUE(MemoHoldsReport(selection, clock));
         // One memo line per report line: nothing is wrapped.
-        EXPECT_EQ(SendMessageW(Form2->Memo1, EM_GETLINECOUNT, 0, 0),
+        EXPECT_EQ(SendMessageW(Form2->Memo1.Handle, EM_GETLINECOUNT, 0, 0),
                   static_cast<LRESULT>(Form2->Lines().size()));
     }
     // Twice in a row: the report is replaced, never appended.
@@ -406,7 +407,7 @@ TEST(MainWindow, NothingClippedOrCramped) {
         EXPECT_LT(box.top + inside.bottom - lastButton.bottom, lastButton.bottom - lastButton.top)
             << group.name;
     }
-    for (HWND mark : {form.B1, form.B2, form.B3, form.B4})
+    for (HWND mark : {form.B1.Handle, form.B2.Handle, form.B3.Handle, form.B4.Handle})
         fits(mark);
     ReleaseDC(form.Handle, dc);
 }
@@ -487,7 +488,7 @@ TEST(MainWindow, TabOrderAndFirstFocus) {
     for (TRadioGroup *group :
          {form.RG2, form.RG3, form.RG4, form.RG5, form.RG6, form.RG7, form.RG8, form.RG9})
         expected.push_back(group->Buttons[std::size_t(group->ItemIndex())]);
-    for (HWND mark : {form.B1, form.B2, form.B3, form.B4})
+    for (HWND mark : {form.B1.Handle, form.B2.Handle, form.B3.Handle, form.B4.Handle})
         expected.push_back(mark);
     for (TRadioGroup *group : {form.RG11, form.RG12, form.RG13, form.RG14})
         expected.push_back(group->Buttons[std::size_t(group->ItemIndex())]);
@@ -636,7 +637,7 @@ TEST(MainWindow, ScalesWithTheMonitorDensity) {
     // 11 pixels scaled (17 at 144), a pixel or two smaller where a caption
     // would be cut in the face there.
     LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.B1, WM_GETFONT, 0, 0)), sizeof font,
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.B1.Handle, WM_GETFONT, 0, 0)), sizeof font,
                &font);
     EXPECT_LE(font.lfHeight, -15);
     EXPECT_GE(font.lfHeight, -17);
@@ -645,7 +646,7 @@ TEST(MainWindow, ScalesWithTheMonitorDensity) {
     SendMessageW(form.Handle, WM_DPICHANGED, MAKEWPARAM(96, 96),
                  reinterpret_cast<LPARAM>(&suggested));
     EXPECT_EQ(FromRECT(PlaceOf(form.RG4->Handle)), (Rect{8, 136, 409, 105}));
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.B1, WM_GETFONT, 0, 0)), sizeof font,
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.B1.Handle, WM_GETFONT, 0, 0)), sizeof font,
                &font);
     EXPECT_EQ(font.lfHeight, -11);
 }

@@ -6,7 +6,7 @@
 
 #include "WinTestSupport.h"
 
-#include "ReportMenu.h"
+#include "ReportCommands.h"
 #include "ReportPrint.h"
 #include "captions.h"
 #include "config.h"
@@ -35,11 +35,7 @@ std::wstring Joined(const ReportLines &lines) {
     return text;
 }
 
-void ShowInMemo(const ReportLines &lines) {
-    Form2->ClearLines();
-    for (const std::string &line : lines)
-        Form2->AddLine(line);
-}
+void ShowInMemo(const ReportLines &lines) { Form2->SetReport(lines); }
 
 // Real input, in the order given: keys of a chord pressed in order and
 // released in reverse.
@@ -219,7 +215,7 @@ void RunSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t index, ULONG
 bool ReadyForKeys() {
     if (GetForegroundWindow() != Form2->Handle)
         SetForegroundWindow(Form2->Handle);
-    return GetForegroundWindow() == Form2->Handle && GetFocus() == Form2->Memo1;
+    return GetForegroundWindow() == Form2->Handle && GetFocus() == Form2->Memo1.Handle;
 }
 
 class ReportCommands : public ::testing::Test {
@@ -312,12 +308,12 @@ TEST_F(ReportCommands, ContextMenu) {
             script,
             {{"the report window in front", ReadyForKeys,
               [&] {
-                  SendMessageW(Form2->Memo1, EM_SETSEL, before.first, before.second);
+                  SendMessageW(Form2->Memo1.Handle, EM_SETSEL, before.first, before.second);
                   if (c.choice == Choice::Print)
                       script.then(PrintAnswer(&print, FALSE)); // cancelled
                   switch (c.opener) {
                   case Opener::RightClick:
-                      clicked = Centre(Form2->Memo1);
+                      clicked = Centre(Form2->Memo1.Handle);
                       Click(clicked, true);
                       break;
                   case Opener::MenuKey:
@@ -348,14 +344,14 @@ TEST_F(ReportCommands, ContextMenu) {
                       Click({(item.left + item.right) / 2, (item.top + item.bottom) / 2}, false);
               }},
              {"the menu closed", [] { return PopupMenuWindow() == nullptr; },
-              [&] { after = Selection(Form2->Memo1); }},
+              [&] { after = Selection(Form2->Memo1.Handle); }},
              {"the command done",
               [&] {
                   switch (c.choice) {
                   case Choice::Copy:
                       return ClipboardText() != L"before";
                   case Choice::SelectAll:
-                      return Selection(Form2->Memo1).second > before.second;
+                      return Selection(Form2->Memo1.Handle).second > before.second;
                   case Choice::Print:
                       return print.count > 0;
                   case Choice::Escape:
@@ -364,7 +360,7 @@ TEST_F(ReportCommands, ContextMenu) {
                   return true;
               },
               [&] {
-                  after = Selection(Form2->Memo1);
+                  after = Selection(Form2->Memo1.Handle);
                   Form2->Button1Click();
               }}});
         ASSERT_EQ(failure, "");
@@ -383,7 +379,7 @@ TEST_F(ReportCommands, ContextMenu) {
 
         // At the pointer; from the keyboard, within the memo.
         RECT memo{};
-        GetWindowRect(Form2->Memo1, &memo);
+        GetWindowRect(Form2->Memo1.Handle, &memo);
         if (c.opener == Opener::RightClick) {
             EXPECT_NEAR(menuPlace.left, clicked.x, 2);
             EXPECT_NEAR(menuPlace.top, clicked.y, 2);
@@ -434,13 +430,13 @@ TEST_F(ReportCommands, Keys) {
     const std::string failure = Visit(
         script, {{"the report window in front", ReadyForKeys,
                   [] {
-                      SendMessageW(Form2->Memo1, EM_SETSEL, 0, 0);
+                      SendMessageW(Form2->Memo1.Handle, EM_SETSEL, 0, 0);
                       PressChord({VK_CONTROL, 'A'});
                   }},
                  {"everything selected",
                   [] {
-                      return Selection(Form2->Memo1).second ==
-                             DWORD(GetWindowTextLengthW(Form2->Memo1));
+                      return Selection(Form2->Memo1.Handle).second ==
+                             DWORD(GetWindowTextLengthW(Form2->Memo1.Handle));
                   },
                   [] {
                       PressChord({VK_CONTROL, 'C'});

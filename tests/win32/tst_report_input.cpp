@@ -61,11 +61,7 @@ bool FocusShown(HWND button) {
     return !(SendMessageW(button, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
 }
 
-void ShowSample() {
-    Form2->ClearLines();
-    for (const char *line : {"первая строка", "", "вторая строка"})
-        Form2->AddLine(line);
-}
+void ShowSample() { Form2->SetReport({"первая строка", "", "вторая строка"}); }
 
 class ReportInput : public ::testing::Test {
 protected:
@@ -144,21 +140,21 @@ TEST_F(ReportInput, KeyboardGoesRoundTheWindow) {
         HWND *to;
     };
     const std::vector<Move> moves = {
-        {false, &form.Button1}, {false, &form.Button2}, {false, &form.Memo1},
-        {true, &form.Button2},  {true, &form.Button1},  {true, &form.Memo1},
+        {false, &form.Button1}, {false, &form.Button2}, {false, &form.Memo1.Handle},
+        {true, &form.Button2},  {true, &form.Button1},  {true, &form.Memo1.Handle},
     };
     bool activeWhenShown = false, cuesShown = true, openAfterEscape = false, openAfterEnter = false,
          saveAsked = false;
 
     Steps steps;
     steps.wait("the report in front", ReportInFront,
-               [&] { activeWhenShown = GetFocus() == form.Memo1; });
+               [&] { activeWhenShown = GetFocus() == form.Memo1.Handle; });
     for (const Move &move : moves) {
         steps.then([move] { test::PressKey(VK_TAB, move.shift); });
         steps.wait(
             "focus after Tab", [move] { return GetFocus() == *move.to; },
             [&, move] {
-                if (*move.to != form.Memo1)
+                if (*move.to != form.Memo1.Handle)
                     cuesShown = cuesShown && FocusShown(*move.to);
             });
     }

@@ -374,29 +374,6 @@ TEST(PrintedReport, PageOnePicture) {
     ReleaseDC(nullptr, screen);
 }
 
-// The order pages go to the printer for a range and copies the printer's
-// driver cannot make itself.
-TEST(PrintedReport, PageSequence) {
-    const struct {
-        PrintJob job;
-        int pageCount;
-        std::vector<int> expected;
-    } cases[] = {
-        {{}, 3, {1, 2, 3}},
-        {{2, 3, 1, true}, 3, {2, 3}},
-        {{2, 9, 1, true}, 3, {2, 3}},       // a range past the end is clipped
-        {{4, 5, 1, true}, 3, {}},           // nothing of the report in it
-        {{1, 2, 2, true}, 3, {1, 2, 1, 2}}, // collated copies
-        {{1, 2, 2, false}, 3, {1, 1, 2, 2}},
-        {{0, 1, 0, true}, 1, {1}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.job.firstPage) + "-" + std::to_string(c.job.lastPage) + " x" +
-                     std::to_string(c.job.copies) + (c.job.collate ? " collated" : ""));
-        EXPECT_EQ(PageSequence(c.job, c.pageCount), c.expected);
-    }
-}
-
 // The print face is an outline font that shows the report's letters; the
 // report window's bitmap "MS Sans Serif" is never it.
 TEST(PrintedReport, PrintFontIsScalable) {

@@ -27,11 +27,7 @@ ReportLines SampleReport() {
     return test::SampleReport(test::WithMarks(true, false, false, false));
 }
 
-void ShowInMemo(const ReportLines &lines) {
-    Form2->ClearLines();
-    for (const std::string &line : lines)
-        Form2->AddLine(line);
-}
+void ShowInMemo(const ReportLines &lines) { Form2->SetReport(lines); }
 
 std::string FileBytes(const fs::path &path) {
     std::ifstream file(path, std::ios::binary);
@@ -120,20 +116,20 @@ TEST_F(ReportWindow, Layout) {
     EXPECT_FALSE(Style(form.Handle) & WS_THICKFRAME);
     EXPECT_TRUE(Style(form.Handle) & WS_MAXIMIZEBOX);
 
-    EXPECT_EQ(FromRECT(PlaceOf(form.Memo1)), (Rect{8, 8, 569, 425}));
-    const LONG memo = Style(form.Memo1);
+    EXPECT_EQ(FromRECT(PlaceOf(form.Memo1.Handle)), (Rect{8, 8, 569, 425}));
+    const LONG memo = Style(form.Memo1.Handle);
     for (LONG style : {LONG(ES_MULTILINE), LONG(ES_READONLY), LONG(WS_HSCROLL), LONG(WS_VSCROLL),
                        LONG(ES_AUTOHSCROLL)}) // no wrapping
         EXPECT_TRUE(memo & style) << std::hex << style;
-    EXPECT_TRUE(GetWindowLongW(form.Memo1, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
-    EXPECT_EQ(WindowText(form.Memo1), L"");
+    EXPECT_TRUE(GetWindowLongW(form.Memo1.Handle, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    EXPECT_EQ(WindowText(form.Memo1.Handle), L"");
 
     EXPECT_EQ(WindowText(form.Button1), L"Закрыть");
     EXPECT_EQ(FromRECT(PlaceOf(form.Button1)), (Rect{504, 440, 75, 25}));
     EXPECT_EQ(WindowText(form.Button2), L"Сохранить");
     EXPECT_EQ(FromRECT(PlaceOf(form.Button2)), (Rect{400, 440, 99, 25}));
     HFONT font = Application::FormFont(kDesignDpi);
-    for (HWND control : {form.Memo1, form.Button1, form.Button2})
+    for (HWND control : {form.Memo1.Handle, form.Button1, form.Button2})
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), font);
     for (HWND button : {form.Button1, form.Button2}) {
         // Neither is a default button.
@@ -144,7 +140,7 @@ TEST_F(ReportWindow, Layout) {
     // One memo line per report line, blank lines included.
     ShowInMemo(SampleReport());
     EXPECT_EQ(form.Lines(), SampleReport());
-    EXPECT_EQ(SendMessageW(form.Memo1, EM_GETLINECOUNT, 0, 0),
+    EXPECT_EQ(SendMessageW(form.Memo1.Handle, EM_GETLINECOUNT, 0, 0),
               static_cast<LRESULT>(SampleReport().size()));
 }
 
@@ -189,8 +185,8 @@ TEST_F(ReportWindow, SavesTheMemoAsWindows1251) {
 TEST_F(ReportWindow, SavesTheKeptLinesWhateverTheMemoShows) {
     const ReportLines lines = SampleReport();
     ShowInMemo(lines);
-    EXPECT_EQ(SendMessageW(Form2->Memo1, EM_GETLINECOUNT, 0, 0), LRESULT(lines.size()));
-    SetWindowTextW(Form2->Memo1, L"только на экране");
+    EXPECT_EQ(SendMessageW(Form2->Memo1.Handle, EM_GETLINECOUNT, 0, 0), LRESULT(lines.size()));
+    SetWindowTextW(Form2->Memo1.Handle, L"только на экране");
     const fs::path target = dir_ / ToWide(kReportFileName);
     DialogScript script;
     script.then(SaveAs(target.wstring()));
@@ -298,8 +294,8 @@ TEST_F(ReportWindow, ModalDisplayKeysAndFocus) {
             });
             steps.wait("Escape handled", test::KeysHandled, [&, seen] {
                 seen->openAfterEscape = form.ModalResult == 0;
-                SetFocus(form.Memo1);
-                key(form.Memo1, VK_RETURN);
+                SetFocus(form.Memo1.Handle);
+                key(form.Memo1.Handle, VK_RETURN);
             });
             steps.wait("Enter in the text handled", test::KeysHandled, [&, seen] {
                 seen->openAfterEnterInMemo = form.ModalResult == 0;
@@ -345,7 +341,7 @@ TEST_F(ReportWindow, ModalDisplayKeysAndFocus) {
         EXPECT_TRUE(seen->openAfterEnterInMemo);
         EXPECT_TRUE(seen->openAfterEnterOnSave);
     }
-    EXPECT_EQ(first.focus, form.Memo1);
+    EXPECT_EQ(first.focus, form.Memo1.Handle);
     EXPECT_EQ(first.place.left, 473);
     EXPECT_EQ(first.place.top, 352);
     EXPECT_EQ(second.focus, form.Button2);

@@ -1,9 +1,10 @@
-#include "ReportMenu.h"
+#include "ReportCommands.h"
 
 #include "Boundary.h"
 #include "Text.h"
 #include "Unit2.h"
 #include "captions.h"
+#include "commands.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -36,13 +37,13 @@ std::wstring ItemText(std::string_view caption, const wchar_t *key) {
 } // namespace
 
 TReportCommands::TReportCommands(TForm2 &form) : form_(form) {
-    SetWindowSubclass(form_.Memo1, SystemCallback<&MemoProc>, kSubclassId,
+    SetWindowSubclass(form_.Memo1.Handle, SystemCallback<&MemoProc>, kSubclassId,
                       reinterpret_cast<DWORD_PTR>(this));
 }
 
 TReportCommands::~TReportCommands() {
-    if (IsWindow(form_.Memo1))
-        RemoveWindowSubclass(form_.Memo1, SystemCallback<&MemoProc>, kSubclassId);
+    if (IsWindow(form_.Memo1.Handle))
+        RemoveWindowSubclass(form_.Memo1.Handle, SystemCallback<&MemoProc>, kSubclassId);
 }
 
 LRESULT TReportCommands::MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -63,7 +64,7 @@ LRESULT TReportCommands::MemoProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 bool TReportCommands::HandleKey(const MSG &msg) {
-    const bool inMemo = msg.hwnd == form_.Memo1;
+    const bool inMemo = msg.hwnd == form_.Memo1.Handle;
     switch (msg.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -106,15 +107,8 @@ bool TReportCommands::HandleKey(const MSG &msg) {
     }
 }
 
-bool TReportCommands::HasSelection() const {
-    DWORD start = 0, end = 0;
-    SendMessageW(form_.Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
-    return end > start;
-}
-
 void TReportCommands::ShowContextMenu(POINT at) {
-    HWND memo = form_.Memo1;
+    HWND memo = form_.Memo1.Handle;
     if (at.x == -1 && at.y == -1) {
         // From the keyboard: at the caret, kept within the memo's view.
         RECT client{};
@@ -128,7 +122,7 @@ void TReportCommands::ShowContextMenu(POINT at) {
         at = caret;
     }
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | (HasSelection() ? MF_ENABLED : MF_GRAYED), kCopy,
+    AppendMenuW(menu, MF_STRING | (form_.Memo1.HasSelection() ? MF_ENABLED : MF_GRAYED), kCopy,
                 ItemText(kMenuCopy, L"Ctrl+C").c_str());
     AppendMenuW(menu, MF_STRING, kSelectAll, ItemText(kMenuSelectAll, L"Ctrl+A").c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -157,24 +151,15 @@ void TReportCommands::Run(UINT command) {
 }
 
 void TReportCommands::Copy() {
-    DWORD start = 0, end = 0;
-    SendMessageW(form_.Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
-    if (end <= start)
-        return;
+    const auto [start, end] = form_.Memo1.Selection();
     // The memo shows the lines with CR LF between them: a position in it is
     // the same position in the lines so joined.
-    std::wstring text;
-    for (std::size_t i = 0; i < form_.Lines().size(); ++i) {
-        if (i > 0)
-            text += L"\r\n";
-        text += ToWide(form_.Lines()[i]);
-    }
-    if (start < text.size())
-        SetClipboardText(form_.Handle, text.substr(start, end - start));
+    const std::string text = SelectedText(form_.Lines(), "\r\n", start, end);
+    if (!text.empty())
+        SetClipboardText(form_.Handle, ToWide(text));
 }
 
-void TReportCommands::SelectAll() { SendMessageW(form_.Memo1, EM_SETSEL, 0, -1); }
+void TReportCommands::SelectAll() { form_.Memo1.SelectAll(); }
 
 void TReportCommands::Print() { PrintDialog1.Execute(form_.Handle, form_.Lines()); }
 

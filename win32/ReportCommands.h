@@ -45,7 +45,6 @@ public:
 private:
     static LRESULT MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                             DWORD_PTR data);
-    bool HasSelection() const;
     void Run(UINT command);
 
     TForm2 &form_;

@@ -1,4 +1,4 @@
-#include "ReportText.h"
+#include "Accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
