@@ -57,6 +57,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Command = std::vector<std::string>;
 
+// The program measured, or another build of it to compare (before and after
+// a change): BENCH_STARTUP_PROGRAM, BENCH_STARTUP_WINE_PROGRAM.
+std::string ProgramPath(const char *variable, const char *built) {
+    const char *other = std::getenv(variable);
+    return other && *other ? other : built;
+}
+
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 // The processor the programs run on.
@@ -444,7 +451,7 @@ void Rounds(benchmark::State &state, const std::vector<Program> &programs,
 
 void BM_StartupSideBySide(benchmark::State &state) {
     Rounds(state,
-           {{"pocherkon", {POCHERKON_PROGRAM}},
+           {{"pocherkon", {ProgramPath("BENCH_STARTUP_PROGRAM", POCHERKON_PROGRAM)}},
             {"stock", {STOCK_PROGRAM}},
             {"bare", {MINIMAL_PROGRAM}}},
            {}, std::chrono::milliseconds(300));
@@ -453,8 +460,9 @@ void BM_StartupSideBySide(benchmark::State &state) {
 // The Windows program and the bare Win32 window, each under Wine, in a
 // prefix of the benchmark's own whose server it ends when done.
 void BM_WineStartupSideBySide(benchmark::State &state) {
-    for (const char *file : {WINE_PROGRAM, WINE_MINIMAL_PROGRAM}) {
-        if (access(file, R_OK) != 0) {
+    for (const std::string &file : {ProgramPath("BENCH_STARTUP_WINE_PROGRAM", WINE_PROGRAM),
+                                    std::string(WINE_MINIMAL_PROGRAM)}) {
+        if (access(file.c_str(), R_OK) != 0) {
             state.SkipWithError("build the Windows programs first: bench/startup/wine_startup.sh");
             return;
         }
@@ -464,13 +472,14 @@ void BM_WineStartupSideBySide(benchmark::State &state) {
             Start({WINE_RUN, "--arch=x86_64", "--prefix=" WINE_PREFIX, "--prepare"}, ProgramCpu());
         pid > 0)
         waitpid(pid, nullptr, 0);
-    const auto underWine = [](const char *program) {
+    const auto underWine = [](const std::string &program) {
         return Command{WINE_RUN, "--arch=x86_64", "--prefix=" WINE_PREFIX, program};
     };
     // Wine draws a window's controls one after another, some of them after
     // a pause of its own: a longer stillness is asked for.
     Rounds(state,
-           {{"pocherkon", underWine(WINE_PROGRAM)}, {"bare", underWine(WINE_MINIMAL_PROGRAM)}},
+           {{"pocherkon", underWine(ProgramPath("BENCH_STARTUP_WINE_PROGRAM", WINE_PROGRAM))},
+            {"bare", underWine(WINE_MINIMAL_PROGRAM)}},
            std::string("WINEPREFIX=") + WINE_PREFIX, std::chrono::milliseconds(1000));
     const pid_t pid = fork();
     if (pid == 0) {
@@ -525,9 +534,10 @@ void BM_StartupInstructions(benchmark::State &state) {
         state.SkipWithError("install valgrind");
         return;
     }
-    const std::vector<Program> programs = {{"pocherkon", {POCHERKON_PROGRAM}},
-                                           {"stock", {STOCK_PROGRAM}},
-                                           {"bare", {MINIMAL_PROGRAM}}};
+    const std::vector<Program> programs = {
+        {"pocherkon", {ProgramPath("BENCH_STARTUP_PROGRAM", POCHERKON_PROGRAM)}},
+        {"stock", {STOCK_PROGRAM}},
+        {"bare", {MINIMAL_PROGRAM}}};
     std::vector<std::vector<double>> counts(programs.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < programs.size(); ++i) {
