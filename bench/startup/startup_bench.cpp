@@ -22,6 +22,9 @@
 // BM_StartupInstructions counts the instructions each Qt program runs until
 // its first frame has been painted and flushed to the X server, with
 // callgrind: steady on a busy machine, where times are not.
+//
+// BENCH_STARTUP_ROUNDS sets the number of rounds (30); BENCH_STARTUP_TRACE
+// prints every drawing seen.
 
 #include <benchmark/benchmark.h>
 
