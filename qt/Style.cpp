@@ -2,10 +2,13 @@
 
 #include "Contrast.h"
 
+#include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOption>
 #include <QWidget>
+
+#include <vector>
 
 namespace pocherkon {
 namespace {
@@ -54,13 +57,31 @@ QColor FrameLine(const QPalette &palette, QPalette::ColorGroup group) {
                         ToRgb(palette.color(group, QPalette::WindowText)), 0.3));
 }
 
+// Working the outline out takes some thousand luminances, and every radio
+// circle and check box asks for it at every paint: each one found is kept,
+// by the three colours it depends on, which change only with the palette.
 QColor Outline(const QPalette &palette, QPalette::ColorGroup group) {
+    struct Known {
+        Rgb window, base, text;
+        QColor outline;
+    };
+    // A palette has three groups; a few palettes (light, dark, a changed
+    // desktop scheme) are a handful of entries.
+    constexpr std::size_t kKept = 12;
+    static std::vector<Known> known;
+    const Rgb window = ToRgb(palette.color(group, QPalette::Window));
+    const Rgb base = ToRgb(palette.color(group, QPalette::Base));
+    const Rgb text = ToRgb(palette.color(group, QPalette::WindowText));
+    for (const Known &entry : known)
+        if (entry.window == window && entry.base == base && entry.text == text)
+            return entry.outline;
     // Aimed a little higher than needed: the circle's smoothed edge blends
     // its pixels with the window.
-    return ToQColor(StandOut({ToRgb(palette.color(group, QPalette::Window)),
-                              ToRgb(palette.color(group, QPalette::Base))},
-                             ToRgb(palette.color(group, QPalette::WindowText)),
-                             kIndicatorContrast + 0.5));
+    const QColor outline = ToQColor(StandOut({window, base}, text, kIndicatorContrast + 0.5));
+    if (known.size() == kKept)
+        known.erase(known.begin());
+    known.push_back({window, base, text, outline});
+    return outline;
 }
 
 void DrawIndicator(const QStyleOption &option, QPainter &painter, bool radio) {
@@ -226,6 +247,17 @@ void TFormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
     default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
+}
+
+QIcon TFormStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+                               const QWidget *widget) const {
+    // Asked by the menu bar (for its overflow button) when it is made and
+    // whenever the style changes; the button itself asks later.
+    if (standardIcon == SP_ToolBarHorizontalExtensionButton && widget &&
+        (qobject_cast<const QMenuBar *>(widget) ||
+         qobject_cast<const QMenuBar *>(widget->parentWidget())))
+        return {};
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 
 } // namespace pocherkon

@@ -10,6 +10,9 @@ namespace pocherkon {
 //   whole inner height;
 // - radio circles and check boxes are 13 pixels, outlined so that they
 //   stand out from the window and from their own inside;
+// - the menu bar's overflow button has no picture: the menu always fits
+//   the window, so the button never shows, and its picture would cost the
+//   image format plugins at start-up;
 // - Alt opens the menu bar from the keyboard, and the entry the keyboard is
 //   on is highlighted.
 class TFormStyle : public QProxyStyle {
@@ -31,6 +34,8 @@ public:
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
 };
 

@@ -32,17 +32,23 @@ void RegisterFormClass(const wchar_t *name, WNDPROC procedure) {
 
 HWND CreateControl(HWND parent, const wchar_t *windowClass, const std::wstring &text, DWORD style,
                    int id, DWORD exStyle) {
-    return CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
-                           0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           Application::Instance(), nullptr);
+    return CreateControl(parent, windowClass, text, style, id, RECT{}, nullptr, exStyle);
 }
 
-int CaptionWidth(HWND control) {
-    const int length = GetWindowTextLengthW(control);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
-    const WindowDC dc(control);
-    const SelectedObject font(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+HWND CreateControl(HWND parent, const wchar_t *windowClass, const std::wstring &text, DWORD style,
+                   int id, const RECT &place, HFONT font, DWORD exStyle) {
+    HWND control = CreateWindowExW(
+        exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+        place.right - place.left, place.bottom - place.top, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Application::Instance(), nullptr);
+    if (control && font)
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+int TextWidth(const std::wstring &text, HFONT font) {
+    HDC dc = MeasuringDC();
+    const SelectedObject selected(dc, font);
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;

@@ -11,9 +11,14 @@ namespace pocherkon {
 // has no size yet; the form's layout places it.
 HWND CreateControl(HWND parent, const wchar_t *windowClass, const std::wstring &text, DWORD style,
                    int id, DWORD exStyle = 0);
+// The same, made at `place` (the parent's client pixels) in `font`: a
+// control made where it belongs is not moved again, each move being a
+// request to the window system and a repaint.
+HWND CreateControl(HWND parent, const wchar_t *windowClass, const std::wstring &text, DWORD style,
+                   int id, const RECT &place, HFONT font, DWORD exStyle = 0);
 
-// The width of a control's text in the font the control uses.
-int CaptionWidth(HWND control);
+// The width of a text in a font.
+int TextWidth(const std::wstring &text, HFONT font);
 
 // A top-level window of the application, the base of both forms. It owns
 // its window (destroyed with the form) and handles every message through

@@ -44,6 +44,15 @@ private:
     HDC dc_;
 };
 
+// A memory device context like the screen's, made once and kept for the
+// life of the process, where text is measured: a window's device context
+// costs a request to the window system for every control measured, and every
+// font selected into it is realised for that window again.
+inline HDC MeasuringDC() {
+    static const OwnedDC dc(CreateCompatibleDC(nullptr));
+    return dc;
+}
+
 // A font, pen, brush or bitmap the program made: DeleteObject.
 template <class Handle> class GdiObject {
 public:

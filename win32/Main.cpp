@@ -71,6 +71,13 @@ const std::pair<std::string_view, TMenuItem TForm1::*> kMenuMembers[] = {
     {"N1", &TForm1::N1}, {"N2", &TForm1::N2}, {"N3", &TForm1::N3}, {"N4", &TForm1::N4},
     {"N5", &TForm1::N5}, {"N6", &TForm1::N6}, {"N7", &TForm1::N7}, {"N8", &TForm1::N8}};
 
+// A mark's place in the window, the marks box being at `box`.
+RECT MarkPlace(const ControlPlace &mark, const RECT &box, UINT dpi) {
+    RECT place = ScaledRect(mark.rect, dpi);
+    OffsetRect(&place, box.left, box.top);
+    return place;
+}
+
 } // namespace
 
 SIZE TForm1::OuterSize(UINT dpi) {
@@ -82,7 +89,7 @@ TForm1::TForm1() {
     localeNames_ = LocaleDateNames();
     CreateMenu();
     CreateHandle({kClassName, Application::Title(), kStyle, kExStyle, nullptr, MainMenu1});
-    CreateControls();
+    // The controls are made as the window is first laid out.
     FitToDensity();
     // First focus: the chosen option of the first group.
     const int chosen = RG1->ItemIndex();
@@ -118,21 +125,25 @@ void TForm1::CreateMenu() {
 }
 
 // Made in tab order: the window's order of children is the order Tab visits.
-void TForm1::CreateControls() {
+// Each is made at its place in its font while the window is hidden.
+void TForm1::CreateControls(UINT dpi, HFONT font) {
     int id = kFirstControlId;
     for (const ControlPlace &place : Form1Layout()) {
+        const RECT rect = ScaledRect(place.rect, dpi);
         if (place.name == kMarksBoxName) {
             GroupBox1 = CreateControl(Handle, L"BUTTON", PlainCaption(kMarksCaption),
-                                      BS_GROUPBOX | WS_GROUP, id);
+                                      BS_GROUPBOX | WS_GROUP, id, rect, font);
             int markId = id + 1;
             for (const ControlPlace &markPlace : MarksLayout()) {
                 const MarkModel *mark = FindMark(markPlace.name);
                 (this->*MarkMemberOf(markPlace.name)).Handle =
                     CreateControl(Handle, L"BUTTON", PlainCaption(mark->caption),
-                                  BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, markId++);
+                                  BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, markId++,
+                                  MarkPlace(markPlace, rect, dpi), font);
             }
         } else {
-            auto group = std::make_unique<TRadioGroup>(Handle, *FindGroup(place.name), id);
+            auto group =
+                std::make_unique<TRadioGroup>(Handle, *FindGroup(place.name), id, rect, font, dpi);
             this->*GroupMemberOf(place.name) = group.get();
             groups_.push_back(std::move(group));
         }
@@ -148,14 +159,18 @@ SIZE TForm1::ClientSize(UINT dpi) const {
 }
 
 // The font that scales with the density where every caption fits in it;
-// where one would be cut, a pixel smaller until none is.
+// where one would be cut, a pixel smaller until none is. The first time the
+// controls are made in it, hidden: nothing to repaint yet.
 void TForm1::ArrangeControls(UINT dpi) {
     const int smallest = Scale(8, dpi);
-    for (int height = Application::FormFontHeight(dpi);; --height) {
-        PlaceControls(dpi, Application::FormFont(dpi, height));
-        if (height <= smallest || CaptionsFit(dpi))
-            break;
+    int height = Application::FormFontHeight(dpi);
+    while (height > smallest && !CaptionsFit(dpi, Application::FormFont(dpi, height)))
+        --height;
+    if (groups_.empty()) {
+        CreateControls(dpi, Application::FormFont(dpi, height));
+        return;
     }
+    PlaceControls(dpi, Application::FormFont(dpi, height));
     InvalidateRect(Handle, nullptr, TRUE);
 }
 
@@ -167,33 +182,43 @@ void TForm1::PlaceControls(UINT dpi, HFONT font) {
             continue;
         }
         PlaceControl(GroupBox1, rect, font);
-        for (const ControlPlace &markPlace : MarksLayout()) {
-            RECT mark = ScaledRect(markPlace.rect, dpi);
-            OffsetRect(&mark, rect.left, rect.top);
-            PlaceControl((this->*MarkMemberOf(markPlace.name)).Handle, mark, font);
-        }
+        for (const ControlPlace &markPlace : MarksLayout())
+            PlaceControl((this->*MarkMemberOf(markPlace.name)).Handle,
+                         MarkPlace(markPlace, rect, dpi), font);
     }
 }
 
-bool TForm1::CaptionsFit(UINT dpi) const {
+// Measured from the texts and the places the controls have (or get) in
+// that font, not through the controls.
+bool TForm1::CaptionsFit(UINT dpi, HFONT font) {
     // A radio or check box needs its indicator, the gap after it and its
     // text; a group box its caption between the frame's ends.
     const int indicator = Application::MetricForDpi(SM_CXMENUCHECK, dpi) + Scale(4, dpi);
     const int frameEnds = Scale(16, dpi);
-    bool fit = true;
-    const auto check = [&](HWND control, int extra) {
-        const RECT place = PlaceOf(control);
-        fit = fit && CaptionWidth(control) + extra <= place.right - place.left;
+    const auto fits = [font](std::string_view caption, int extra, int width) {
+        return TextWidth(PlainCaption(caption), font) + extra <= width;
     };
-    for (const auto &group : groups_) {
-        check(group->Handle, frameEnds);
-        for (HWND button : group->Buttons)
-            check(button, indicator);
+    for (const ControlPlace &place : Form1Layout()) {
+        const RECT rect = ScaledRect(place.rect, dpi);
+        const int width = rect.right - rect.left;
+        if (place.name == kMarksBoxName) {
+            if (!fits(kMarksCaption, frameEnds, width))
+                return false;
+            for (const ControlPlace &markPlace : MarksLayout()) {
+                const RECT mark = MarkPlace(markPlace, rect, dpi);
+                if (!fits(FindMark(markPlace.name)->caption, indicator, mark.right - mark.left))
+                    return false;
+            }
+            continue;
+        }
+        const GroupModel &group = *FindGroup(place.name);
+        if (!fits(group.caption, frameEnds, width))
+            return false;
+        for (std::string_view option : group.options)
+            if (!fits(option, indicator, TRadioGroup::OptionWidth(width, dpi)))
+                return false;
     }
-    check(GroupBox1, frameEnds);
-    for (const MarkMember &mark : kMarkMembers)
-        check((this->*mark.member).Handle, indicator);
-    return fit;
+    return true;
 }
 
 TSelection TForm1::Snapshot() const {

@@ -96,11 +96,11 @@ private:
     SIZE ClientSize(UINT dpi) const override;
     void ArrangeControls(UINT dpi) override;
     void PlaceControls(UINT dpi, HFONT font);
-    // Whether every caption fits its control in the control's font.
-    bool CaptionsFit(UINT dpi) const;
+    // Whether every caption fits its control at a density in a font.
+    static bool CaptionsFit(UINT dpi, HFONT font);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateMenu();
-    void CreateControls();
+    void CreateControls(UINT dpi, HFONT font);
     void MenuCommand(UINT id);
     void Run(Command command);
     // The visible modal window that blocks this one, if any, and bringing

@@ -66,22 +66,33 @@ LRESULT DrawOptionButton(const NMCUSTOMDRAW &draw, UINT dpi) {
 RECT GroupBoxContents(HWND box) {
     RECT client{};
     GetClientRect(box, &client);
-    const WindowDC dc(box);
-    const SelectedObject font(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    return GroupBoxContents({client.right, client.bottom},
+                            reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+}
+
+RECT GroupBoxContents(SIZE size, HFONT font) {
+    HDC dc = MeasuringDC();
+    const SelectedObject selected(dc, font ? font : GetStockObject(SYSTEM_FONT));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     // The caption is drawn across the top line of the frame.
-    return {kFrame, metrics.tmHeight, client.right - kFrame, client.bottom - kFrame};
+    return {kFrame, metrics.tmHeight, size.cx - kFrame, size.cy - kFrame};
 }
 
-TRadioGroup::TRadioGroup(HWND parent, const GroupModel &model, int firstId) {
+TRadioGroup::TRadioGroup(HWND parent, const GroupModel &model, int firstId, const RECT &rect,
+                         HFONT font, UINT dpi) {
     Handle = CreateControl(parent, L"BUTTON", PlainCaption(model.caption), BS_GROUPBOX | WS_GROUP,
-                           firstId);
-    int id = firstId + 1;
-    for (std::string_view option : model.options) {
-        // The first button starts the group the buttons check each other in.
-        const DWORD style = BS_AUTORADIOBUTTON | (Buttons.empty() ? WS_GROUP : 0);
-        Buttons.push_back(CreateControl(parent, L"BUTTON", PlainCaption(option), style, id++));
+                           firstId, rect, font);
+    const int count = static_cast<int>(model.options.size());
+    const std::vector<RECT> rows = OptionPlaces(rect, count, font, dpi);
+    for (int i = 0; i < count; ++i) {
+        // The first button starts the group the buttons check each other in;
+        // the tab stop is made where UpdateTabStops would put it.
+        const bool stop = model.defaultIndex < 0 || i == model.defaultIndex;
+        const DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0) | (stop ? WS_TABSTOP : 0);
+        const auto index = static_cast<std::size_t>(i);
+        Buttons.push_back(CreateControl(parent, L"BUTTON", PlainCaption(model.options[index]),
+                                        style, firstId + 1 + i, rows[index], font));
     }
     SetItemIndex(model.defaultIndex);
 }
@@ -113,23 +124,36 @@ void TRadioGroup::UpdateTabStops() {
         HWND button = Buttons[static_cast<std::size_t>(i)];
         const LONG style = GetWindowLongW(button, GWL_STYLE);
         const bool stop = chosen < 0 || i == chosen;
-        SetWindowLongW(button, GWL_STYLE, stop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+        // Each change is a request to the window system; most are none.
+        if (const LONG wanted = stop ? style | WS_TABSTOP : style & ~WS_TABSTOP; wanted != style)
+            SetWindowLongW(button, GWL_STYLE, wanted);
     }
 }
 
 RECT TRadioGroup::Contents() const { return GroupBoxContents(Handle); }
 
-void TRadioGroup::SetBounds(const RECT &rect, HFONT font, UINT dpi) {
-    PlaceControl(Handle, rect, font);
-    const RECT inside = Contents();
+int TRadioGroup::OptionWidth(int boxWidth, UINT dpi) {
+    return boxWidth - 2 * kFrame - Scale(kLeftMargin, dpi);
+}
+
+std::vector<RECT> TRadioGroup::OptionPlaces(const RECT &rect, int count, HFONT font, UINT dpi) {
+    const RECT inside = GroupBoxContents({rect.right - rect.left, rect.bottom - rect.top}, font);
     const int left = inside.left + Scale(kLeftMargin, dpi);
     const Rect column{left, inside.top, inside.right - left, inside.bottom - inside.top};
-    const std::vector<Rect> rows = ArrangeOptions(column, Count());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        RECT row = ToRECT(rows[i]);
-        OffsetRect(&row, rect.left, rect.top);
-        PlaceControl(Buttons[i], row, font);
+    std::vector<RECT> places;
+    for (const Rect &row : ArrangeOptions(column, count)) {
+        RECT place = ToRECT(row);
+        OffsetRect(&place, rect.left, rect.top);
+        places.push_back(place);
     }
+    return places;
+}
+
+void TRadioGroup::SetBounds(const RECT &rect, HFONT font, UINT dpi) {
+    PlaceControl(Handle, rect, font);
+    const std::vector<RECT> rows = OptionPlaces(rect, Count(), font, dpi);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        PlaceControl(Buttons[i], rows[i], font);
     InvalidateRect(GetParent(Handle), &rect, TRUE);
 }
 

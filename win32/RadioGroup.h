@@ -18,9 +18,16 @@ struct GroupModel;
 // index into the list, -1 when none is selected.
 class TRadioGroup {
 public:
-    // Makes the box and its buttons at the end of the parent's tab order;
-    // their control ids start at `firstId`.
-    TRadioGroup(HWND parent, const GroupModel &model, int firstId);
+    // Makes the box at `rect` (the parent's client pixels) and its buttons
+    // in their rows, in the given font and density, at the end of the
+    // parent's tab order; their control ids start at `firstId`.
+    TRadioGroup(HWND parent, const GroupModel &model, int firstId, const RECT &rect, HFONT font,
+                UINT dpi);
+
+    // The rows of `count` options in a box at `rect`, in the parent's client
+    // pixels; each is as wide as `OptionWidth` gives.
+    static std::vector<RECT> OptionPlaces(const RECT &rect, int count, HFONT font, UINT dpi);
+    static int OptionWidth(int boxWidth, UINT dpi);
 
     HWND Handle = nullptr; // the group box
     std::vector<HWND> Buttons;
@@ -44,6 +51,8 @@ public:
 
 // The inside of a group box's frame below its caption, relative to the box.
 RECT GroupBoxContents(HWND box);
+// The same for a box of `size` in `font`.
+RECT GroupBoxContents(SIZE size, HFONT font);
 
 // Draws a radio or check box at a density (its parent's answer to the
 // button's NM_CUSTOMDRAW): the indicator at the density's size, the gap

@@ -1,6 +1,11 @@
 // The yardstick for the start-up benchmark under Wine: the plainest Win32
-// window, of the main window's size, painting one line of text.
+// window, of the main window's size, painting one line of text; with the
+// program's manifest (common controls 6, per-monitor density) and the
+// common controls started as the program starts them, so that what both
+// load before their first window is the same.
 #include <windows.h>
+
+#include <commctrl.h>
 
 namespace {
 
@@ -25,6 +30,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;

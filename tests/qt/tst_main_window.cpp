@@ -32,6 +32,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -428,6 +429,13 @@ void MainWindowTest::menuStructure() {
     const QRect last = form.MainMenu1->actionGeometry(form.N5);
     QVERIFY(last.right() < form.MainMenu1->width());
     QCOMPARE(last.top(), form.MainMenu1->actionGeometry(form.N1).top());
+    // So the bar's overflow button, which the style gives no picture, never
+    // shows.
+    const auto *overflow =
+        form.MainMenu1->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(overflow);
+    QVERIFY(overflow->icon().isNull());
+    QVERIFY(!overflow->isVisible());
 }
 
 void MainWindowTest::fixedSizeAndLayout() {
