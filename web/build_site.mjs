@@ -8,6 +8,7 @@ import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { basename, join } from 'node:path';
+import { buildSample } from './build_sample.mjs';
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -111,17 +112,23 @@ const dialogs = `<dialog id="Form2" aria-labelledby="Form2Caption">
 <div class="buttons"><span class="gap"></span><button type="button" id="MessageBoxOk">${escape(c.Ok)}</button></div>
 </dialog>`;
 
+// The sample pane: its markup, texts and measuring module (build_sample.mjs).
+const sample = await buildSample({ args, escape, wide: em(wideWidth), formEms: parseFloat(em(t.client.width)) });
+
 const src = (name) => readFileSync(join(args.sources, name), 'utf8');
 const page = src('page.html')
     .replaceAll('{{TITLE}}', escape(t.title))
     .replaceAll('{{DESCRIPTION}}', escape(t.description))
     .replace('{{MENU}}', menu)
     .replace('{{FORM}}', fieldsets.join('\n'))
-    .replace('{{DIALOGS}}', dialogs);
+    .replace('{{DIALOGS}}', dialogs)
+    .replace('{{SAMPLE}}', sample.html)
+    .replace('{{SAMPLE_TEXTS}}', sample.data);
 
 mkdirSync(args.out, { recursive: true });
 const out = (name) => join(args.out, name);
 writeFileSync(out('index.html'), page);
+sample.write(args.out);
 writeFileSync(out('layout.css'), layoutCss);
 writeFileSync(
     out('manifest.webmanifest'),
@@ -150,7 +157,7 @@ for (const name of readdirSync(args.module)) copyFileSync(join(args.module, name
 // the modules joined in their order of use into one classic script (their
 // imports are each other, their exports names in the one scope).
 copyFileSync(args.single, out('local-core.js'));
-const modules = ['core.js', 'dialogs.js', 'menu.js', 'report.js', 'app.js'].map((name) => {
+const modules = ['core.js', 'dialogs.js', 'menu.js', 'report.js', 'sample.js', 'app.js'].map((name) => {
     const code = src(name)
         .replace(/^import .* from '\.\/[a-z]+\.js';\n/gm, '')
         .replace(/^export /gm, '');
