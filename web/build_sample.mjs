@@ -12,7 +12,9 @@ export async function buildSample({ args, escape, wide, formEms }) {
     const tablesJs = args['measure-tables'];
     const createMeasure = createRequire(import.meta.url)(tablesJs);
     const m = await createMeasure({ wasmBinary: readFileSync(tablesJs.replace(/\.js$/, '.wasm')) });
-    const { texts, groupsShown } = m.sampleTexts();
+    const answer = m._pocherkon_sample_texts();
+    const { texts, groupsShown } = JSON.parse(m.UTF8ToString(answer));
+    m._free(answer);
     const t = (name) => {
         if (!(name in texts)) throw new Error(`no sample text ${name}`);
         return escape(texts[name]);
@@ -43,15 +45,15 @@ ${gauge('GaugeRuler', 'Ruler')}
 ${gauge('GaugeScale', 'MmScale')}
 </div>
 </div>
-<p id="SampleViewKeys" class="sample-note">${t('ViewKeys')}</p>
+<p id="SampleViewKeys" class="sample-note sample-keys">${t('ViewKeys')}</p>
+<p id="GaugeProtractorKeys" class="sample-note sample-keys" hidden>${t('Protractor')}: ${t('ProtractorKeys')}</p>
+<p id="GaugeRulerKeys" class="sample-note sample-keys" hidden>${t('Ruler')}: ${t('RulerKeys')}</p>
+<p id="GaugeScaleKeys" class="sample-note sample-keys" hidden>${t('MmScale')}: ${t('MmScaleKeys')}</p>
 <p id="SampleSummary" class="sample-summary"></p>
 <div class="sample-options">
 <fieldset><legend>${t('Overlays')}</legend>${check('SampleShowLines', 'ShowLines')}${check('SampleShowStrokes', 'ShowStrokes')}${check('SampleShowJoins', 'ShowJoins')}</fieldset>
 <fieldset><legend>${t('Gauges')}</legend>${check('SampleGaugeProtractor', 'Protractor', false)}${check('SampleGaugeRuler', 'Ruler', false)}${check('SampleGaugeScale', 'MmScale', false)}</fieldset>
 </div>
-<p id="GaugeProtractorKeys" class="sample-note">${t('Protractor')}: ${t('ProtractorKeys')}</p>
-<p id="GaugeRulerKeys" class="sample-note">${t('Ruler')}: ${t('RulerKeys')}</p>
-<p id="GaugeScaleKeys" class="sample-note">${t('MmScale')}: ${t('MmScaleKeys')}</p>
 <p id="SampleScaleNote" class="sample-note"></p>
 <div class="sample-scale"><label for="SampleKnownMm">${t('KnownLength')}</label><input type="number" id="SampleKnownMm" min="0.5" max="500" step="0.5" value="5" inputmode="decimal">${button('SampleSetScale', 'SetScale')}</div>
 <h3 id="SampleSuggestionsCaption">${t('Suggestions')}</h3>

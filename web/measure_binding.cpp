@@ -1,17 +1,19 @@
 // The measuring of a sample as the web page sees it, in a WebAssembly module
-// of its own that the page loads only when a sample is first added. The
-// page hands over the picture's grey bytes; it gets back plain objects of
-// numbers, with the geometry in the picture's pixels, and (for the page's
-// build) the pane's texts.
+// of its own that the page loads only when a sample is first added. A plain
+// C interface that answers in JSON: no binding library, so that the module
+// and its loader stay small. The page hands over the picture's grey bytes;
+// it gets back what was measured, the geometry in the picture's pixels.
 
-#include "measure/measure.h"
-#include "measure/orientation.h"
-#include "measure/texts.h"
+#include "measure.h"
+#include "orientation.h"
+#include "texts.h"
 
-#include <emscripten/bind.h>
-#include <emscripten/val.h>
+#include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,30 +21,97 @@
 namespace pocherkon::measure {
 namespace {
 
-using emscripten::val;
-
-val Text(std::string_view text) { return val(std::string(text)); }
-
-val Optional(const std::optional<double> &value) { return value ? val(*value) : val::null(); }
-
-val BoxOf(const Box &box) {
-    val out = val::object();
-    out.set("x", box.x);
-    out.set("y", box.y);
-    out.set("width", box.width);
-    out.set("height", box.height);
-    return out;
-}
-
-// Points as one flat array x0, y0, x1, y1…: fewer objects to cross over.
-val Points(const std::vector<Point> &points) {
-    val out = val::array();
-    for (const auto &p : points) {
-        out.call<void>("push", p.x);
-        out.call<void>("push", p.y);
+// JSON written by hand: numbers to two decimals (enough for pixels and
+// degrees), strings only of the program's own texts and names.
+class Json {
+public:
+    Json &Raw(std::string_view text) {
+        out_ += text;
+        return *this;
     }
-    return out;
-}
+    // To `places` decimals; no printf, whose code would double the
+    // module's size.
+    Json &Number(double value, int places = 2) {
+        if (!std::isfinite(value))
+            return Raw("null");
+        long long unit = 1;
+        for (int i = 0; i < places; ++i)
+            unit *= 10;
+        long long scaled = std::llround(value * static_cast<double>(unit));
+        if (scaled < 0) {
+            out_ += '-';
+            scaled = -scaled;
+        }
+        out_ += std::to_string(scaled / unit);
+        std::string decimals = std::to_string(unit + scaled % unit).substr(1);
+        while (!decimals.empty() && decimals.back() == '0')
+            decimals.pop_back();
+        if (!decimals.empty())
+            out_ += '.' + decimals;
+        return *this;
+    }
+    Json &Optional(const std::optional<double> &value) {
+        return value ? Number(*value) : Raw("null");
+    }
+    Json &String(std::string_view text) {
+        out_ += '"';
+        for (const char c : text) {
+            if (c == '"' || c == '\\')
+                out_ += '\\';
+            if (c == '\n') {
+                out_ += "\\n";
+                continue;
+            }
+            out_ += c;
+        }
+        out_ += '"';
+        return *this;
+    }
+    Json &Key(std::string_view name) {
+        Separate();
+        return String(name).Raw(":");
+    }
+    Json &Open(char bracket) {
+        Separate();
+        out_ += bracket;
+        return *this;
+    }
+    Json &Close(char bracket) {
+        out_ += bracket;
+        return *this;
+    }
+    // An element of an array.
+    Json &Item() {
+        Separate();
+        return *this;
+    }
+    Json &Box(const measure::Box &box) {
+        Open('{').Key("x").Number(box.x).Key("y").Number(box.y);
+        return Key("width").Number(box.width).Key("height").Number(box.height).Close('}');
+    }
+    Json &Points(const std::vector<Point> &points) {
+        Open('[');
+        for (const auto &p : points) {
+            Item().Number(p.x);
+            Item().Number(p.y);
+        }
+        return Close(']');
+    }
+    char *Release() {
+        auto *copy = static_cast<char *>(std::malloc(out_.size() + 1));
+        if (copy)
+            std::memcpy(copy, out_.c_str(), out_.size() + 1);
+        return copy;
+    }
+
+private:
+    // A comma before every member or element but a container's first.
+    void Separate() {
+        if (!out_.empty() && out_.back() != '{' && out_.back() != '[' && out_.back() != ':')
+            out_ += ',';
+    }
+    std::string out_;
+};
 
 std::string_view ShapeName(LineShape shape) {
     switch (shape) {
@@ -72,123 +141,115 @@ std::string_view SourceName(ScaleSource source) {
     return "none";
 }
 
-val Result(const OrientedMeasurement &oriented) {
+std::string_view FailureName(const OrientedMeasurement &oriented) {
+    if (oriented.empty)
+        return "empty";
+    switch (oriented.measurement.failure) {
+    case Failure::None:
+        return "none";
+    case Failure::BadImage:
+        return "bad";
+    case Failure::NoWriting:
+        break;
+    }
+    return "nowriting";
+}
+
+void Write(Json &j, const OrientedMeasurement &oriented) {
     const Measurement &m = oriented.measurement;
-    val out = val::object();
-    out.set("failure", Text(oriented.empty                          ? "empty"
-                            : m.failure == Failure::NoWriting       ? "nowriting"
-                                                                    : "none"));
-    out.set("turn", static_cast<int>(oriented.turn) * 90);
-    out.set("width", oriented.width);
-    out.set("height", oriented.height);
-
-    val lines = val::array();
+    j.Open('{').Key("failure").String(FailureName(oriented));
+    j.Key("turn").Number(static_cast<int>(oriented.turn) * 90);
+    j.Key("width").Number(oriented.width).Key("height").Number(oriented.height);
+    j.Key("lines").Open('[');
     for (const auto &line : m.lines) {
-        val item = val::object();
-        item.set("bounds", BoxOf(line.bounds));
-        item.set("baseline", Points(line.baseline));
-        item.set("directionDeg", line.directionDeg);
-        item.set("shape", Text(ShapeName(line.shape)));
-        item.set("xHeightPx", line.xHeightPx);
-        lines.call<void>("push", item);
+        j.Open('{').Key("bounds").Box(line.bounds).Key("baseline").Points(line.baseline);
+        j.Key("directionDeg").Number(line.directionDeg).Key("shape").String(ShapeName(line.shape));
+        j.Key("xHeightPx").Number(line.xHeightPx).Close('}');
     }
-    out.set("lines", lines);
-    out.set("baselineDeg", m.baselineDeg);
-    out.set("lineShape", Text(ShapeName(m.lineShape)));
-
+    j.Close(']');
+    j.Key("baselineDeg").Number(m.baselineDeg).Key("lineShape").String(ShapeName(m.lineShape));
+    j.Key("slant");
     if (m.slant) {
-        val slant = val::object();
-        slant.set("angleDeg", m.slant->angleDeg);
-        slant.set("spreadDeg", m.slant->spreadDeg);
-        val strokes = val::array();
+        j.Open('{').Key("angleDeg").Number(m.slant->angleDeg);
+        j.Key("spreadDeg").Number(m.slant->spreadDeg).Key("strokes").Open('[');
         for (const auto &s : m.slant->strokes) {
-            val item = val::array();
+            j.Open('[');
             for (const double v : {s.bottom.x, s.bottom.y, s.top.x, s.top.y, s.angleDeg})
-                item.call<void>("push", v);
-            strokes.call<void>("push", item);
+                j.Item().Number(v);
+            j.Close(']');
         }
-        slant.set("strokes", strokes);
-        out.set("slant", slant);
+        j.Close(']').Close('}');
     } else {
-        out.set("slant", val::null());
+        j.Raw("null");
     }
-
-    val stroke = val::object();
-    stroke.set("widthPx", m.stroke.widthPx);
-    stroke.set("darkness", m.stroke.darkness);
-    stroke.set("ratioToXHeight", m.stroke.ratioToXHeight);
-    out.set("stroke", stroke);
-    out.set("xHeightPx", m.xHeightPx);
-    out.set("capitalHeightPx", Optional(m.capitalHeightPx));
-
-    val scale = val::object();
-    scale.set("mmPerPx", Optional(m.scale.mmPerPx));
-    scale.set("source", Text(SourceName(m.scale.source)));
-    scale.set("pitchPx", m.scale.pitchPx);
-    out.set("scale", scale);
-
-    val words = val::array();
+    j.Key("stroke").Open('{').Key("widthPx").Number(m.stroke.widthPx);
+    j.Key("darkness").Number(m.stroke.darkness);
+    j.Key("ratioToXHeight").Number(m.stroke.ratioToXHeight).Close('}');
+    j.Key("xHeightPx").Number(m.xHeightPx).Key("capitalHeightPx").Optional(m.capitalHeightPx);
+    // Millimetres a pixel are small: kept to more places than two.
+    j.Key("scale").Open('{').Key("mmPerPx");
+    if (m.scale.mmPerPx)
+        j.Number(*m.scale.mmPerPx, 6);
+    else
+        j.Raw("null");
+    j.Key("source").String(SourceName(m.scale.source)).Key("pitchPx").Number(m.scale.pitchPx);
+    j.Close('}');
+    j.Key("words").Open('[');
     for (const auto &word : m.words) {
-        val item = val::object();
-        item.set("bounds", BoxOf(word.bounds));
-        item.set("letters", word.letters);
-        item.set("joinedLetters", word.joinedLetters);
-        item.set("joins", Points(word.joins));
-        item.set("heightTrend", word.heightTrend);
-        words.call<void>("push", item);
+        j.Open('{').Key("bounds").Box(word.bounds).Key("letters").Number(word.letters);
+        j.Key("joinedLetters").Number(word.joinedLetters).Key("joins").Points(word.joins);
+        j.Key("heightTrend").Number(word.heightTrend).Close('}');
     }
-    out.set("words", words);
-    out.set("connectedRatio", m.connectedRatio);
-
-    val suggestions = val::array();
+    j.Close(']');
+    j.Key("connectedRatio").Number(m.connectedRatio).Key("suggestions").Open('[');
     for (const auto &s : m.suggestions) {
-        val item = val::object();
-        item.set("group", Text(s.group));
-        item.set("option", s.option);
-        item.set("confidence", s.confidence);
-        suggestions.call<void>("push", item);
+        j.Open('{').Key("group").String(s.group).Key("option").Number(s.option);
+        j.Key("confidence").Number(s.confidence).Close('}');
     }
-    out.set("suggestions", suggestions);
-    return out;
-}
-
-// `pixels` one byte a pixel, row after row; `options` may hold mmPerPx, or
-// known: {x1, y1, x2, y2, mm} for a length the user marked.
-val MeasureSample(val pixels, int width, int height, val options) {
-    const auto bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(pixels);
-    if (width <= 0 || height <= 0 || bytes.size() != static_cast<std::size_t>(width) * height)
-        return val::null();
-    Options o;
-    if (!options.isUndefined() && !options.isNull()) {
-        const val mm = options["mmPerPx"];
-        if (mm.isNumber())
-            o.mmPerPx = mm.as<double>();
-        const val known = options["known"];
-        if (!known.isUndefined() && !known.isNull())
-            o.knownLength = KnownLength{{known["x1"].as<double>(), known["y1"].as<double>()},
-                                        {known["x2"].as<double>(), known["y2"].as<double>()},
-                                        known["mm"].as<double>()};
-    }
-    return Result(MeasureUpright(GreyImage{width, height, bytes}, o));
-}
-
-val Texts() {
-    val out = val::object();
-    val texts = val::object();
-    for (const auto &t : SampleTexts())
-        texts.set(std::string(t.name), Text(t.text));
-    out.set("texts", texts);
-    val groups = val::array();
-    for (const auto name : GroupsAPictureShows())
-        groups.call<void>("push", Text(name));
-    out.set("groupsShown", groups);
-    return out;
+    j.Close(']').Close('}');
 }
 
 } // namespace
 } // namespace pocherkon::measure
 
-EMSCRIPTEN_BINDINGS(pocherkon_measure) {
-    emscripten::function("measure", &pocherkon::measure::MeasureSample);
-    emscripten::function("sampleTexts", &pocherkon::measure::Texts);
+extern "C" {
+
+// `pixels` one byte a pixel, row after row. `mmPerPx` is the scale where the
+// caller knows it (0 where not); `knownMm` above 0 gives a length the user
+// marked from (x1, y1) to (x2, y2). The answer is JSON in memory the caller
+// frees, or null where the sizes do not fit the bytes.
+EMSCRIPTEN_KEEPALIVE char *pocherkon_measure_sample(const std::uint8_t *pixels, int width,
+                                                    int height, double mmPerPx, double x1,
+                                                    double y1, double x2, double y2,
+                                                    double knownMm) {
+    using namespace pocherkon::measure;
+    if (!pixels || width <= 0 || height <= 0)
+        return nullptr;
+    Options options;
+    if (mmPerPx > 0)
+        options.mmPerPx = mmPerPx;
+    if (knownMm > 0)
+        options.knownLength = KnownLength{{x1, y1}, {x2, y2}, knownMm};
+    const GreyImage image{
+        width,
+        height,
+        {pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height)}};
+    Json json;
+    Write(json, MeasureUpright(image, options));
+    return json.Release();
+}
+
+// The pane's texts by name, and the groups a picture can speak to.
+EMSCRIPTEN_KEEPALIVE char *pocherkon_sample_texts() {
+    using namespace pocherkon::measure;
+    Json json;
+    json.Open('{').Key("texts").Open('{');
+    for (const auto &t : SampleTexts())
+        json.Key(t.name).String(t.text);
+    json.Close('}').Key("groupsShown").Open('[');
+    for (const auto name : GroupsAPictureShows())
+        json.Item().String(name);
+    json.Close(']').Close('}');
+    return json.Release();
+}
 }

@@ -49,8 +49,14 @@ export function wireSample() {
     const overlay = $('SampleOverlay');
     const statusLine = $('SampleStatus');
     const list = $('SampleSuggestions');
-    const number = new Intl.NumberFormat('ru-RU', { maximumFractionDigits: 1 });
-    const whole = new Intl.NumberFormat('ru-RU', { maximumFractionDigits: 0 });
+    // Figures as Russian writes them; a small negative rounded to nothing is
+    // nothing, not "-0".
+    const figures = (digits) => {
+        const format = new Intl.NumberFormat('ru-RU', { maximumFractionDigits: digits });
+        return { format: (value) => format.format(Number(value.toFixed(digits)) || 0) };
+    };
+    const number = figures(1);
+    const whole = figures(0);
     const fill = (text, ...values) => text.replace(/%(\d)/g, (_, i) => values[i - 1] ?? '');
 
     // The sample now shown, or null: its grey bytes (of the picture as shown,
@@ -81,8 +87,24 @@ export function wireSample() {
             document.head.append(script);
         })
             .then(() => window.createMeasure())
-            .then((module) => ({
-                measure: async (pixels, width, height, options) => module.measure(pixels, width, height, options),
+            .then((m) => ({
+                // As the worker does (measure_worker.js): the bytes copied
+                // into the module, its answer's JSON out.
+                measure: async (pixels, width, height, options = {}) => {
+                    const at = m._malloc(pixels.length);
+                    if (!at) return null;
+                    try {
+                        m.HEAPU8.set(pixels, at);
+                        const k = options.known ?? {};
+                        const answer = m._pocherkon_measure_sample(at, width, height, options.mmPerPx ?? 0, k.x1 ?? 0, k.y1 ?? 0, k.x2 ?? 0, k.y2 ?? 0, k.mm ?? 0);
+                        if (!answer) return null;
+                        const json = m.UTF8ToString(answer);
+                        m._free(answer);
+                        return JSON.parse(json);
+                    } finally {
+                        m._free(at);
+                    }
+                },
             }));
     }
     function inWorker() {
@@ -597,6 +619,12 @@ export function wireSample() {
         toggle();
     }
     $('SampleKnownMm').addEventListener('input', () => drawGauge('scale'));
+    // Under the picture, the keys of what has the focus in it: the picture's
+    // own, or a gauge's.
+    view.addEventListener('focusin', (event) => {
+        const keys = event.target.closest('.gauge') ? `${event.target.closest('.gauge').id}Keys` : 'SampleViewKeys';
+        for (const note of pane.querySelectorAll('.sample-keys')) note.hidden = note.id !== keys;
+    });
 
     // The scale from the length the millimetre gauge spans now.
     $('SampleSetScale').addEventListener('click', () => {

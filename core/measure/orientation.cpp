@@ -1,4 +1,4 @@
-#include "measure/orientation.h"
+#include "orientation.h"
 
 #include <algorithm>
 #include <array>
@@ -44,9 +44,8 @@ constexpr OrientationLimits kLimits;
 // The picture shrunk by whole steps to about kLimits.sampleSide, each
 // pixel the darkest of those it stands for, so thin ink survives.
 OwnedGreyImage Shrunk(const GreyImage &image) {
-    const int step =
-        std::max(1, (std::max(image.width, image.height) + kLimits.sampleSide - 1) /
-                        kLimits.sampleSide);
+    const int step = std::max(1, (std::max(image.width, image.height) + kLimits.sampleSide - 1) /
+                                     kLimits.sampleSide);
     OwnedGreyImage out;
     out.width = (image.width + step - 1) / step;
     out.height = (image.height + step - 1) / step;
@@ -87,7 +86,8 @@ std::vector<std::uint8_t> Ink(const OwnedGreyImage &image) {
             part.height = std::min(tile, image.height - ty);
             for (int y = ty; y < ty + part.height; ++y)
                 for (int x = tx; x < tx + part.width; ++x)
-                    part.pixels.push_back(image.pixels[static_cast<std::size_t>(y) * image.width + x]);
+                    part.pixels.push_back(
+                        image.pixels[static_cast<std::size_t>(y) * image.width + x]);
             const int paper = PaperLevel(part);
             for (int y = ty; y < ty + part.height; ++y)
                 for (int x = tx; x < tx + part.width; ++x) {
@@ -99,9 +99,9 @@ std::vector<std::uint8_t> Ink(const OwnedGreyImage &image) {
 }
 
 struct Profile {
-    double gaps = 0;       // share of the inked extent that is gap
-    double meanRun = 0;    // mean length of the ink's runs
-    int extent = 0;        // from the first inked place to the last
+    double gaps = 0;    // share of the inked extent that is gap
+    double meanRun = 0; // mean length of the ink's runs
+    int extent = 0;     // from the first inked place to the last
 };
 
 Profile ProfileOf(const std::vector<int> &counts) {
@@ -194,8 +194,8 @@ bool LinesRunDown(const GreyImage &image) {
                 ++rows[y];
                 ++columns[x];
             }
-    const auto across = ProfileOf(rows);   // gaps between lines lying across
-    const auto down = ProfileOf(columns);  // gaps between lines running down
+    const auto across = ProfileOf(rows);  // gaps between lines lying across
+    const auto down = ProfileOf(columns); // gaps between lines running down
     return down.gaps >= kLimits.minGaps && down.gaps > kLimits.gapRatio * across.gaps &&
            down.meanRun < kLimits.bandThinness * across.extent;
 }

@@ -5,7 +5,7 @@
 // writing is measured, so that the picture can be put right and the user
 // told so.
 
-#include "measure/measure.h"
+#include "measure.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "measure/texts.h"
+#include "texts.h"
 
 #include <algorithm>
 #include <array>
