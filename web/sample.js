@@ -475,6 +475,8 @@ export function wireSample() {
         art.setAttribute('stroke-width', line);
         art.setAttribute('font-size', font);
         if (name === 'protractor') {
+            // A half disc of clear plastic, as the real one: held anywhere.
+            svg('path', { d: `M ${s * 0.6} 0 A ${s * 0.6} ${s * 0.6} 0 0 0 ${-s * 0.6} 0 Z`, class: 'gauge-body' }, art);
             svg('line', { x1: -s, y1: 0, x2: s, y2: 0, class: 'gauge-base' }, art);
             svg('path', { d: `M ${s * 0.35} 0 A ${s * 0.35} ${s * 0.35} 0 0 0 ${-s * 0.35} 0`, class: 'gauge-arc' }, art);
             for (const degrees of [45, 90, 125]) {
@@ -485,8 +487,9 @@ export function wireSample() {
             }
             svg('circle', { cx: s, cy: 0, r: font * 0.6, class: 'gauge-handle', 'data-part': 'turn' }, art);
         } else if (name === 'ruler') {
-            svg('rect', { x: 0, y: -font * 0.8, width: s, height: font * 0.8, class: 'gauge-body' }, art);
-            for (let i = 0; i <= 20; i++) svg('line', { x1: (s * i) / 20, y1: 0, x2: (s * i) / 20, y2: -font * (i % 5 ? 0.3 : 0.6) }, art);
+            // Laid under the line: its upper edge is the baseline.
+            svg('rect', { x: 0, y: 0, width: s, height: font * 0.8, class: 'gauge-body' }, art);
+            for (let i = 0; i <= 20; i++) svg('line', { x1: (s * i) / 20, y1: 0, x2: (s * i) / 20, y2: font * (i % 5 ? 0.3 : 0.6) }, art);
             svg('circle', { cx: s, cy: 0, r: font * 0.6, class: 'gauge-handle', 'data-part': 'turn' }, art);
         } else {
             const known = mmPerPx();
@@ -512,14 +515,19 @@ export function wireSample() {
         g.element.style.transform = `translate(${g.x}px, ${g.y}px) rotate(${-g.angle}deg)`;
     }
 
-    // Where the gauges start: on the first line found, turned with it.
+    // Where the gauges start, apart: the ruler under the first line found,
+    // the protractor on a stroke measured in the middle of the page, the
+    // millimetres under the last line; the first two turned with the lines.
     function placeGauges(result) {
         if (!sample) return;
         const { width, height } = sample;
         const line = result?.lines?.[0];
+        const last = result?.lines?.at(-1);
         const angle = result ? result.baselineDeg : 0;
-        const at = line ? { x: line.bounds.x, y: line.bounds.y + line.bounds.height } : { x: width * 0.1, y: height * 0.5 };
-        const stroke = result?.slant?.strokes?.[0];
+        const baselineY = (l) => (l.baseline.length ? l.baseline[1] : l.bounds.y + l.bounds.height);
+        const at = line ? { x: line.bounds.x, y: baselineY(line) } : { x: width * 0.1, y: height * 0.3 };
+        const strokes = result?.slant?.strokes ?? [];
+        const stroke = strokes[Math.floor(strokes.length / 2)];
         Object.assign(gauges.protractor, {
             x: stroke ? stroke[0] : at.x + width * 0.15,
             y: stroke ? stroke[1] : at.y,
@@ -529,8 +537,8 @@ export function wireSample() {
         Object.assign(gauges.ruler, { x: at.x, y: at.y, angle, size: line ? line.bounds.width : width * 0.8 });
         const known = result?.scale?.mmPerPx;
         Object.assign(gauges.scale, {
-            x: at.x,
-            y: Math.min(height - 4, at.y + (result?.xHeightPx || height / 20) * 2),
+            x: last ? last.bounds.x : at.x,
+            y: Math.min(height - 4, (last ? last.bounds.y + last.bounds.height : height * 0.7) + (result?.xHeightPx || height / 20) * 1.5),
             angle: 0,
             size: known ? LIMITS.scaleMm / known : Math.max(30, width / 12),
         });

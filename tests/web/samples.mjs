@@ -6,14 +6,22 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-// Runs in a page: draws the sample and gives its bytes as base64.
+// Runs in a page of any engine: draws the sample and gives its bytes as
+// base64.
 // `kind`: 'writing' | 'empty' | 'shapes'; `turn`: clockwise quarter turns of
 // the paper (what a camera held sideways records).
-async function drawInPage({ width, height, kind, slant, lines, type, quality, turn, seed }) {
+export async function drawInPage({ width, height, kind, slant, lines, type, quality, turn, seed }) {
     let state = seed;
     const random = () => ((state = (state * 1103515245 + 12345) % 2147483648) / 2147483648);
     const across = turn % 2 === 1;
-    const canvas = new OffscreenCanvas(across ? height : width, across ? width : height);
+    const [w, h] = across ? [height, width] : [width, height];
+    let canvas;
+    if (typeof OffscreenCanvas === 'function') canvas = new OffscreenCanvas(w, h);
+    else {
+        canvas = document.createElement('canvas');
+        canvas.width = w;
+        canvas.height = h;
+    }
     const ctx = canvas.getContext('2d');
     ctx.fillStyle = '#f4f1ea';
     ctx.fillRect(0, 0, canvas.width, canvas.height);
@@ -55,7 +63,9 @@ async function drawInPage({ width, height, kind, slant, lines, type, quality, tu
                     const top = { x: x + h * lean, y: base - h };
                     if (i === 0) ctx.moveTo(top.x, top.y);
                     ctx.lineTo(x, base);
-                    const next = x + unit * 0.95;
+                    // Letters leaning left stand further apart, so that the
+                    // joins rising to the right stay flat, as a pen's do.
+                    const next = x + unit * (0.95 + Math.max(0, -2 * lean));
                     if (i + 1 < letters) ctx.quadraticCurveTo(x + unit * 0.3, base + unit * 0.15, next + unit * lean, base - unit);
                     x = next;
                 }
@@ -65,7 +75,9 @@ async function drawInPage({ width, height, kind, slant, lines, type, quality, tu
             }
         }
     }
-    const blob = await canvas.convertToBlob({ type, quality });
+    const blob = canvas.convertToBlob
+        ? await canvas.convertToBlob({ type, quality })
+        : await new Promise((resolve) => canvas.toBlob(resolve, type, quality));
     const bytes = new Uint8Array(await blob.arrayBuffer());
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
