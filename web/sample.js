@@ -75,6 +75,10 @@ export function wireSample() {
     const state = (value) => {
         pane.dataset.state = value;
     };
+    // Done with the sample of that number, whatever came of it.
+    const settle = (mine) => {
+        pane.dataset.settled = String(mine);
+    };
 
     // ---- The measuring module, loaded once when first needed.
     let measurer = null;
@@ -218,18 +222,18 @@ export function wireSample() {
         } catch (error) {
             if (mine !== generation) return;
             const tooLarge = error?.name === 'RangeError' || /memory/i.test(String(error?.message));
-            return refuse(tooLarge ? T.TooLarge : kind ? T.Damaged : T.NotAnImage);
+            return refuse(mine, tooLarge ? T.TooLarge : kind ? T.Damaged : T.NotAnImage);
         }
         if (mine !== generation) return bitmap.close();
         const pixels = bitmap.width * bitmap.height;
         const shrink = Math.min(1, Math.sqrt(LIMITS.workPixels / pixels));
-        const width = Math.max(1, Math.round(bitmap.width * shrink));
-        const height = Math.max(1, Math.round(bitmap.height * shrink));
+        const width = Math.max(1, Math.floor(bitmap.width * shrink));
+        const height = Math.max(1, Math.floor(bitmap.height * shrink));
         let picture;
         try {
             picture = draw(bitmap, width, height);
         } catch {
-            return refuse(T.TooLarge);
+            return refuse(mine, T.TooLarge);
         } finally {
             bitmap.close();
         }
@@ -241,9 +245,10 @@ export function wireSample() {
         await measure(mine, {});
     }
 
-    function refuse(message) {
+    function refuse(mine, message) {
         state('refused');
         status(message, T.Untouched);
+        settle(mine);
     }
 
     // ---- Measuring, and again with a length the user marked.
@@ -258,12 +263,13 @@ export function wireSample() {
             if (mine !== generation) return;
             state('shown');
             status(...sample.notes, T.NoMeasuring);
-            return;
+            return settle(mine);
         }
         if (mine !== generation) return;
         if (!result) {
             state('shown');
-            return status(...sample.notes, T.MeasureFailed);
+            status(...sample.notes, T.MeasureFailed);
+            return settle(mine);
         }
         const notes = [...sample.notes];
         if (result.turn) {
@@ -283,7 +289,8 @@ export function wireSample() {
             drawOverlays(null);
             placeGauges(null);
             state('nowriting');
-            return status(...notes, result.failure === 'empty' ? T.EmptyPage : T.NotWriting, T.Untouched);
+            status(...notes, result.failure === 'empty' ? T.EmptyPage : T.NotWriting, T.Untouched);
+            return settle(mine);
         }
         drawOverlays(result);
         placeGauges(result);
@@ -298,6 +305,7 @@ export function wireSample() {
                 performance.clearMarks('sample-shown');
                 performance.mark('sample-shown');
                 pane.dataset.shown = String(mine);
+                settle(mine);
             }),
         );
     }

@@ -19,6 +19,10 @@ struct OrientationLimits {
     // Of the pixels, at least this share is ink on a page with writing
     // (a word or two on a phone's photo); below it the page is empty.
     double inkShare = 0.0005;
+    // A pen's strokes are thin: on the small copy their mean thickness
+    // stays under this share of its long side even in a close-up of a
+    // felt-tip's writing; the patches of a photo of things are far thicker.
+    double strokeThickness = 0.02;
     // A row or column is a gap when it holds less ink than this share of the
     // fullest one.
     double gapShare = 0.04;
@@ -35,9 +39,15 @@ struct OrientationLimits {
     // up it is; one or two may end anywhere.
     std::size_t linesForMargins = 3;
     // The flush side's spread is under this share of the ragged side's,
-    // which is itself at least this share of a line's length.
+    // which is itself at least this share of a line's length: a margin kept
+    // by hand wanders by a letter or two, the ragged side by a word.
     double flushRatio = 0.4;
-    double raggedShare = 0.06;
+    double raggedShare = 0.02;
+    // A paragraph's last line is short (under this share of the lines'
+    // length) and starts at the margin (within the flush share below of a
+    // line's length); upside down it is the first, ending at the margin.
+    double shortLine = 0.75;
+    double flushShare = 0.03;
 };
 constexpr OrientationLimits kLimits;
 
@@ -182,6 +192,31 @@ bool LooksEmpty(const GreyImage &image) {
     return static_cast<double>(inked) < kLimits.inkShare * static_cast<double>(ink.size());
 }
 
+bool LooksLikeNoWriting(const GreyImage &image) {
+    if (image.width <= 0 || image.height <= 0)
+        return false;
+    const auto small = Shrunk(image);
+    const auto ink = Ink(small);
+    std::size_t inked = 0, edges = 0;
+    const auto at = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < small.width && y < small.height &&
+               ink[static_cast<std::size_t>(y) * small.width + x];
+    };
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x) {
+            if (!at(x, y))
+                continue;
+            ++inked;
+            if (!at(x - 1, y) || !at(x + 1, y) || !at(x, y - 1) || !at(x, y + 1))
+                ++edges;
+        }
+    if (edges == 0)
+        return false;
+    // A band's area over half its outline is its thickness.
+    const double thickness = 2.0 * static_cast<double>(inked) / static_cast<double>(edges);
+    return thickness > kLimits.strokeThickness * std::max(small.width, small.height);
+}
+
 bool LinesRunDown(const GreyImage &image) {
     if (image.width <= 0 || image.height <= 0)
         return false;
@@ -212,6 +247,22 @@ bool LooksUpsideDown(const Measurement &measurement) {
     }
     std::sort(lengths.begin(), lengths.end());
     const double length = lengths[lengths.size() / 2];
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double left = median(lefts), right = median(rights);
+    const double near = kLimits.flushShare * length;
+    const auto endsParagraph = [&](std::size_t i, bool turned) {
+        const bool isShort = lines[i].bounds.width < kLimits.shortLine * length;
+        return isShort && (turned ? std::abs(rights[i] - right) < near && lefts[i] - left > near
+                                  : std::abs(lefts[i] - left) < near && right - rights[i] > near);
+    };
+    // Lines run top to bottom in the list.
+    if (endsParagraph(lines.size() - 1, false))
+        return false;
+    if (endsParagraph(0, true))
+        return true;
     const double ragged = Spread(lefts);
     return ragged >= kLimits.raggedShare * length && Spread(rights) < kLimits.flushRatio * ragged;
 }
@@ -222,6 +273,10 @@ OrientedMeasurement MeasureUpright(const GreyImage &image, const Options &option
     out.height = image.height;
     if (LooksEmpty(image)) {
         out.empty = true;
+        out.measurement.failure = Failure::NoWriting;
+        return out;
+    }
+    if (LooksLikeNoWriting(image)) {
         out.measurement.failure = Failure::NoWriting;
         return out;
     }

@@ -28,6 +28,10 @@ OwnedGreyImage Turned(const GreyImage &image, Turn turn);
 // Nothing on the page darker than its paper: no ink at all.
 bool LooksEmpty(const GreyImage &image);
 
+// The ink lies in broad patches, not in a pen's thin strokes: a photo of
+// something other than writing.
+bool LooksLikeNoWriting(const GreyImage &image);
+
 // The ink runs in bands down the page rather than across it: the page was
 // photographed on its side.
 bool LinesRunDown(const GreyImage &image);
