@@ -59,8 +59,8 @@ export function wireSample() {
     const whole = figures(0);
     const fill = (text, ...values) => text.replace(/%(\d)/g, (_, i) => values[i - 1] ?? '');
 
-    // The sample now shown, or null: its grey bytes (of the picture as shown,
-    // turned the right way up), its size and the last measurement.
+    // The sample now shown, or null: its size (as shown, turned the right
+    // way up) and the last measurement; its bytes are the pipeline's.
     let sample = null;
     let generation = 0; // a newer sample makes an older one's answers stale
     // Groups the user decided alone (by choosing an option or applying that
@@ -80,42 +80,45 @@ export function wireSample() {
         pane.dataset.settled = String(mine);
     };
 
-    // ---- The measuring module, loaded once when first needed.
-    let measurer = null;
-    function onMainThread(src) {
-        return new Promise((resolve, reject) => {
-            const script = document.createElement('script');
-            script.src = src;
-            script.onload = () => resolve();
-            script.onerror = () => reject(new Error(src));
-            document.head.append(script);
-        })
-            .then(() => window.createMeasure())
-            .then((m) => ({
-                // As the worker does (measure_worker.js): the bytes copied
-                // into the module, its answer's JSON out.
-                measure: async (pixels, width, height, options = {}) => {
-                    const at = m._malloc(pixels.length);
-                    if (!at) return null;
-                    try {
-                        m.HEAPU8.set(pixels, at);
-                        const k = options.known ?? {};
-                        const answer = m._pocherkon_measure_sample(at, width, height, options.mmPerPx ?? 0, k.x1 ?? 0, k.y1 ?? 0, k.x2 ?? 0, k.y2 ?? 0, k.mm ?? 0);
-                        if (!answer) return null;
-                        const json = m.UTF8ToString(answer);
-                        m._free(answer);
-                        return JSON.parse(json);
-                    } finally {
-                        m._free(at);
-                    }
-                },
-            }));
+    // ---- The way from photo to measurement (measure_worker.js), in a
+    // worker where one can be started, else on this thread; started once,
+    // when the first sample is added. Either way it answers prepare(bitmap,
+    // workPixels) with the picture at the working size, and measure(options)
+    // with what was measured (and the picture again where it was turned).
+    let pipeline = null;
+    const script = (src) =>
+        new Promise((resolve, reject) => {
+            const element = document.createElement('script');
+            element.src = src;
+            element.onload = () => resolve();
+            element.onerror = () => reject(new Error(src));
+            document.head.append(element);
+        });
+    async function onThisThread(moduleSrc) {
+        await script('measure_worker.js');
+        const p = window.pocherkonPipeline;
+        // Without the module the picture is still shown and the gauges work.
+        const loading = script(moduleSrc).then(() => p.load(window.createMeasure));
+        loading.catch(() => {});
+        return {
+            prepare: (bitmap, workPixels) => p.prepare(bitmap, workPixels),
+            measure: async (options) => {
+                await loading;
+                return p.measure(options);
+            },
+        };
     }
     function inWorker() {
         return new Promise((resolve, reject) => {
             const worker = new Worker('measure_worker.js');
             const waiting = new Map();
             let next = 1;
+            const call = (kind, payload, transfer = []) =>
+                new Promise((done, fail) => {
+                    const id = next++;
+                    waiting.set(id, { done, fail });
+                    worker.postMessage({ id, kind, ...payload }, transfer);
+                });
             worker.onerror = (event) => {
                 event.preventDefault();
                 reject(new Error('worker'));
@@ -123,33 +126,28 @@ export function wireSample() {
                 waiting.clear();
             };
             worker.onmessage = ({ data }) => {
-                if (data.ready) {
-                    resolve({
-                        measure: (pixels, width, height, options) =>
-                            new Promise((done, fail) => {
-                                const id = next++;
-                                waiting.set(id, { done, fail });
-                                worker.postMessage({ id, pixels, width, height, options });
-                            }),
+                if (data.ready)
+                    return resolve({
+                        prepare: (bitmap, workPixels) => call('prepare', { bitmap, workPixels }, [bitmap]),
+                        measure: (options) => call('measure', { options }),
                     });
-                    return;
-                }
-                if (data.failed) return reject(new Error(data.failed));
-                const call = waiting.get(data.id);
+                const waiter = waiting.get(data.id);
                 waiting.delete(data.id);
-                if (data.error) call?.fail(new Error(data.error));
-                else call?.done(data.result);
+                if (!data.error) return waiter?.done(data.answer);
+                const error = new Error(data.error);
+                if (data.memory) error.name = 'RangeError';
+                waiter?.fail(error);
             };
         });
     }
-    function loadMeasurer() {
-        measurer ??= (
-            location.protocol === 'file:' ? onMainThread('local-measure.js') : inWorker().catch(() => onMainThread('measure.js'))
+    function startPipeline() {
+        pipeline ??= (
+            location.protocol === 'file:' ? onThisThread('local-measure.js') : inWorker().catch(() => onThisThread('measure.js'))
         ).catch((error) => {
-            measurer = null; // tried again with the next sample
+            pipeline = null; // tried again with the next sample
             throw error;
         });
-        return measurer;
+        return pipeline;
     }
 
     // ---- Opening a picture.
@@ -177,44 +175,15 @@ export function wireSample() {
         }
     }
 
-    const makeCanvas = (width, height) => {
-        if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(width, height);
-        const c = document.createElement('canvas');
-        c.width = width;
-        c.height = height;
-        return c;
-    };
-
-    // The picture at the working size, turned by `turn` degrees clockwise.
-    function draw(source, width, height, turn = 0) {
-        const across = turn === 90 || turn === 270;
-        const out = makeCanvas(across ? height : width, across ? width : height);
-        const ctx = out.getContext('2d', { willReadFrequently: true });
-        ctx.imageSmoothingQuality = 'high';
-        ctx.fillStyle = '#fff';
-        ctx.fillRect(0, 0, out.width, out.height);
-        ctx.translate(out.width / 2, out.height / 2);
-        ctx.rotate((turn * Math.PI) / 180);
-        ctx.drawImage(source, -width / 2, -height / 2, width, height);
-        return out;
-    }
-
-    function greyOf(picture) {
-        const { data } = picture.getContext('2d', { willReadFrequently: true }).getImageData(0, 0, picture.width, picture.height);
-        const grey = new Uint8Array(picture.width * picture.height);
-        for (let i = 0, j = 0; j < grey.length; i += 4, j++)
-            grey[j] = (data[i] * 77 + data[i + 1] * 150 + data[i + 2] * 29) >> 8;
-        return grey;
-    }
-
     async function open(file) {
         const mine = ++generation;
         performance.clearMarks('sample-chosen');
         performance.mark('sample-chosen');
         state('opening');
         status(T.Opening);
-        // Fetched while the picture is decoded.
-        loadMeasurer().catch(() => {});
+        // Started while the photo is decoded.
+        const starting = startPipeline();
+        starting.catch(() => {});
         const kind = kindOf(new Uint8Array(await file.slice(0, 16).arrayBuffer()));
         let bitmap;
         try {
@@ -225,23 +194,21 @@ export function wireSample() {
             return refuse(mine, tooLarge ? T.TooLarge : kind ? T.Damaged : T.NotAnImage);
         }
         if (mine !== generation) return bitmap.close();
-        const pixels = bitmap.width * bitmap.height;
-        const shrink = Math.min(1, Math.sqrt(LIMITS.workPixels / pixels));
-        const width = Math.max(1, Math.floor(bitmap.width * shrink));
-        const height = Math.max(1, Math.floor(bitmap.height * shrink));
-        let picture;
+        let prepared;
         try {
-            picture = draw(bitmap, width, height);
-        } catch {
-            return refuse(mine, T.TooLarge);
-        } finally {
-            bitmap.close();
+            prepared = await (await starting).prepare(bitmap, LIMITS.workPixels);
+        } catch (error) {
+            if (mine !== generation) return;
+            return refuse(mine, error?.name === 'RangeError' ? T.TooLarge : T.MeasureFailed);
         }
+        if (mine !== generation) return;
+        const { width, height, pixels } = prepared;
         const notes = [];
         if (pixels > LIMITS.workPixels * LIMITS.scaledNote)
             notes.push(fill(T.ScaledDown, number.format(pixels / 1e6), number.format((width * height) / 1e6)));
-        sample = { picture, grey: greyOf(picture), width, height, result: null, notes };
-        show(picture);
+        sample = { width, height, result: null, notes };
+        show(prepared.picture);
+        performance.mark('sample-decoded');
         await measure(mine, {});
     }
 
@@ -255,10 +222,9 @@ export function wireSample() {
     async function measure(mine, options) {
         state('measuring');
         status(...sample.notes, T.Measuring);
-        let result;
+        let answer;
         try {
-            const m = await loadMeasurer();
-            result = await m.measure(sample.grey.slice(), sample.width, sample.height, options);
+            answer = await (await startPipeline()).measure(options);
         } catch {
             if (mine !== generation) return;
             state('shown');
@@ -266,23 +232,21 @@ export function wireSample() {
             return settle(mine);
         }
         if (mine !== generation) return;
+        performance.mark('sample-measured');
+        const { result } = answer;
         if (!result) {
             state('shown');
             status(...sample.notes, T.MeasureFailed);
             return settle(mine);
         }
-        const notes = [...sample.notes];
-        if (result.turn) {
-            // Put right: shown and kept the way the measuring read it.
-            const turned = draw(sample.picture, sample.picture.width, sample.picture.height, result.turn);
-            sample.picture = turned;
-            sample.grey = greyOf(turned);
-            sample.width = turned.width;
-            sample.height = turned.height;
-            show(turned);
-            notes.push(result.turn === 180 ? T.TurnedOver : T.TurnedSideways);
-            sample.notes = notes;
+        if (answer.picture) {
+            // Put right: shown the way the measuring read it.
+            sample.width = answer.picture.width;
+            sample.height = answer.picture.height;
+            show(answer.picture);
+            sample.notes = [...sample.notes, result.turn === 180 ? T.TurnedOver : T.TurnedSideways];
         }
+        const notes = sample.notes;
         sample.result = result;
         clearSuggestions();
         if (result.failure !== 'none') {
@@ -348,6 +312,7 @@ export function wireSample() {
         canvas.width = picture.width;
         canvas.height = picture.height;
         canvas.getContext('2d').drawImage(picture, 0, 0);
+        picture.close?.();
         stage.style.width = `${picture.width}px`;
         stage.style.height = `${picture.height}px`;
         overlay.setAttribute('viewBox', `0 0 ${picture.width} ${picture.height}`);
