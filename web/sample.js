@@ -309,15 +309,16 @@ export function wireSample() {
     };
 
     function show(picture) {
-        canvas.width = picture.width;
-        canvas.height = picture.height;
+        const { width, height } = picture;
+        canvas.width = width;
+        canvas.height = height;
         canvas.getContext('2d').drawImage(picture, 0, 0);
-        picture.close?.();
-        stage.style.width = `${picture.width}px`;
-        stage.style.height = `${picture.height}px`;
-        overlay.setAttribute('viewBox', `0 0 ${picture.width} ${picture.height}`);
-        overlay.setAttribute('width', picture.width);
-        overlay.setAttribute('height', picture.height);
+        picture.close?.(); // a copy for this canvas: its pixels are drawn now
+        stage.style.width = `${width}px`;
+        stage.style.height = `${height}px`;
+        overlay.setAttribute('viewBox', `0 0 ${width} ${height}`);
+        overlay.setAttribute('width', width);
+        overlay.setAttribute('height', height);
         overlay.replaceChildren();
         $('SampleWork').hidden = false;
         $('SampleRemove').hidden = false;
@@ -505,7 +506,7 @@ export function wireSample() {
             x: stroke ? stroke[0] : at.x + width * 0.15,
             y: stroke ? stroke[1] : at.y,
             angle,
-            size: Math.max(40, (result?.xHeightPx || height / 20) * 3),
+            size: Math.max(40, (result?.xHeightPx || height / 20) * 6),
         });
         Object.assign(gauges.ruler, { x: at.x, y: at.y, angle, size: line ? line.bounds.width : width * 0.8 });
         const known = result?.scale?.mmPerPx;

@@ -100,6 +100,7 @@ try {
         // Shown, with what was found over it.
         const shown = await page.evaluate(() => ({
             canvas: [document.getElementById('SampleCanvas').width, document.getElementById('SampleCanvas').height],
+            overlay: (({ width, height }) => [width, height].map((n) => Math.round(n / document.getElementById('SampleStage').getBoundingClientRect().width * document.getElementById('SampleCanvas').width)))(document.getElementById('SampleOverlay').getBoundingClientRect()),
             baselines: document.querySelectorAll('#SampleOverlay .baseline').length,
             strokes: document.querySelectorAll('#SampleOverlay .found-strokes line').length,
             joins: document.querySelectorAll('#SampleOverlay .found-joins circle').length,
@@ -116,6 +117,7 @@ try {
         const near = (angle) => shown.angles.filter((a) => Math.abs(a - angle) <= 5).length;
         assert.ok(near(slant) >= shown.angles.length / 3 && near(slant) > 2 * near(180 - slant), `strokes at ${slant}°: ${shown.angles.map(Math.round)}`);
         assert.deepEqual(shown.canvas, [1600, 1100], 'the picture at its own size');
+        assert.deepEqual(shown.overlay, shown.canvas, 'the overlays over the whole picture');
         assert.equal(shown.baselines, 7, 'a baseline over each of the seven lines');
         assert.ok(shown.strokes >= 20, `strokes measured: ${shown.strokes}`);
         assert.ok(shown.joins >= 20, `joins found: ${shown.joins}`);
