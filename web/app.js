@@ -4,7 +4,7 @@ import { core, dateNames, now, tables } from './core.js';
 import { showMessage, wireMessageBox } from './dialogs.js';
 import { wireMenu } from './menu.js';
 import { showReport, wireReport } from './report.js';
-import { wireSample } from './sample.js';
+import { startSample } from './samplestart.js';
 
 document.documentElement.dataset.started = '1';
 const form = document.getElementById('questionnaire');
@@ -50,7 +50,7 @@ const commands = {
 wireMenu(commands);
 wireMessageBox();
 wireReport();
-wireSample();
+startSample();
 // Enter in the form would submit it: nothing here is sent anywhere.
 form.addEventListener('submit', (event) => event.preventDefault());
 

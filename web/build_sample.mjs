@@ -1,7 +1,7 @@
 // The sample pane's part of the site (see sample.js): its markup and texts
-// from the measuring module's tables, its style sheet with the width at
-// which the questionnaire takes the desktop's arrangement, and the measuring
-// module for the worker and for pages opened from a folder. Called by
+// from the measuring module's tables, its style sheets (one with the width
+// at which the questionnaire takes the desktop's arrangement), and the
+// measuring module for the worker and for pages opened from a folder. Called by
 // build_site.mjs with
 //   --measure-tables measure-tables.js --measure-module DIR --measure-single FILE
 import { copyFileSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
@@ -62,14 +62,23 @@ ${button('SampleApplyAll', 'ApplyAll', ' hidden')}
 <p id="SampleCannot" class="sample-note"></p>
 </div>
 </section>`;
-    // Texts for what the pane says as it works; data, never run.
-    const data = `<script type="application/json" id="SampleTexts">${JSON.stringify({ texts, groupsShown }).replace(/</g, '\\u003c')}</script>`;
+    // The pane's code with the texts it says as it works written in.
+    const code = readFileSync(join(args.sources, 'sample.js'), 'utf8');
+    const marked = /^const sampleTexts = .*\/\/ @texts$/m;
+    if (!marked.test(code)) throw new Error('sample.js: no line for its texts');
+    const js = code.replace(marked, `const sampleTexts = ${JSON.stringify({ texts, groupsShown })};`);
 
     const write = (out) => {
-        writeFileSync(join(out, 'sample.css'), readFileSync(join(args.sources, 'sample.css'), 'utf8').replaceAll('{{WIDE}}', wide).replaceAll('{{FORM_EMS}}', formEms));
-        for (const name of ['sample.js', 'measure_worker.js']) copyFileSync(join(args.sources, name), join(out, name));
+        writeFileSync(join(out, 'sample.js'), js);
+        writeFileSync(
+            join(out, 'sample-view.css'),
+            readFileSync(join(args.sources, 'sample-view.css'), 'utf8').replaceAll('{{WIDE}}', wide).replaceAll('{{FORM_EMS}}', formEms),
+        );
+        for (const name of ['sample.css', 'samplestart.js', 'measure_worker.js']) copyFileSync(join(args.sources, name), join(out, name));
         for (const name of readdirSync(args['measure-module'])) copyFileSync(join(args['measure-module'], name), join(out, name));
         copyFileSync(args['measure-single'], join(out, 'local-measure.js'));
     };
-    return { html, data, write };
+    // For the page opened from a folder, joined with the other modules.
+    const local = { 'sample.js': js };
+    return { html, write, local };
 }

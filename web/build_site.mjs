@@ -122,8 +122,7 @@ const page = src('page.html')
     .replace('{{MENU}}', menu)
     .replace('{{FORM}}', fieldsets.join('\n'))
     .replace('{{DIALOGS}}', dialogs)
-    .replace('{{SAMPLE}}', sample.html)
-    .replace('{{SAMPLE_TEXTS}}', sample.data);
+    .replace('{{SAMPLE}}', sample.html);
 
 mkdirSync(args.out, { recursive: true });
 const out = (name) => join(args.out, name);
@@ -157,8 +156,8 @@ for (const name of readdirSync(args.module)) copyFileSync(join(args.module, name
 // the modules joined in their order of use into one classic script (their
 // imports are each other, their exports names in the one scope).
 copyFileSync(args.single, out('local-core.js'));
-const modules = ['core.js', 'dialogs.js', 'menu.js', 'report.js', 'sample.js', 'app.js'].map((name) => {
-    const code = src(name)
+const modules = ['core.js', 'dialogs.js', 'menu.js', 'report.js', 'sample.js', 'samplestart.js', 'app.js'].map((name) => {
+    const code = (sample.local[name] ?? src(name))
         .replace(/^import .* from '\.\/[a-z]+\.js';\n/gm, '')
         .replace(/^export /gm, '');
     if (/^\s*(import|export)\b/m.test(code)) throw new Error(`${name}: an import or export left`);

@@ -1,9 +1,26 @@
 // The sample pane: the user's own handwriting on screen beside the
 // questions, gauges laid on it, and what was measured on it as suggestions
 // at their groups. The picture and all that is measured stay in this page's
-// memory; nothing is sent or stored. The measuring code is a module of its
-// own, loaded when the first sample is added, and runs in a worker where
-// the page is served (on the main thread where it is opened from a folder).
+// memory; nothing is sent or stored. Loaded by samplestart.js when the
+// first sample is added; the measuring runs in a worker where the page is
+// served (on the page's thread where it is opened from a folder).
+
+// The pane's texts, written in from the core's when the site is built.
+const sampleTexts = { texts: null, groupsShown: [] }; // @texts
+
+// Its look, fetched with its code; resolved once applied (or failed: the
+// pane still works, plainer).
+function sampleLook() {
+    const link = document.createElement('link');
+    link.rel = 'stylesheet';
+    link.href = 'sample-view.css';
+    const done = new Promise((resolve) => {
+        link.onload = link.onerror = resolve;
+    });
+    document.head.append(link);
+    return done;
+}
+// Wires the pane and gives the function that opens a photo (a File).
 export function wireSample() {
     // Each figure with why it is what it is.
     const LIMITS = {
@@ -38,8 +55,8 @@ export function wireSample() {
     };
 
     const $ = (id) => document.getElementById(id);
-    // The pane's texts, written into the page from the core's when it was built.
-    const T = JSON.parse($('SampleTexts')?.textContent ?? '{}').texts;
+    const T = sampleTexts.texts;
+    const looking = sampleLook();
     const form = $('questionnaire');
     const pane = $('Sample');
     if (!pane || !form || !T) return;
@@ -207,6 +224,8 @@ export function wireSample() {
         if (pixels > LIMITS.workPixels * LIMITS.scaledNote)
             notes.push(fill(T.ScaledDown, number.format(pixels / 1e6), number.format((width * height) / 1e6)));
         sample = { width, height, result: null, notes };
+        await looking;
+        if (mine !== generation) return;
         show(prepared.picture);
         performance.mark('sample-decoded');
         await measure(mine, {});
@@ -748,36 +767,7 @@ export function wireSample() {
         for (const s of suggestions) s.outcome.textContent = '';
     });
 
-    // ---- Adding a sample: camera, file, drop, paste; and removing it.
-    for (const id of ['SampleCamera', 'SampleFile'])
-        $(id).addEventListener('change', (event) => {
-            const file = event.target.files?.[0];
-            event.target.value = ''; // the same file again is a new choice
-            if (file) open(file);
-        });
-    const firstFile = (transfer) => [...(transfer?.files ?? [])][0] ?? null;
-    // A file let go anywhere else would make the browser leave the page and
-    // the answers with it.
-    for (const type of ['dragover', 'drop'])
-        window.addEventListener(type, (event) => {
-            if ([...(event.dataTransfer?.types ?? [])].includes('Files')) event.preventDefault();
-        });
-    pane.addEventListener('dragenter', () => pane.classList.add('dropping'));
-    pane.addEventListener('dragleave', (event) => {
-        if (!pane.contains(event.relatedTarget)) pane.classList.remove('dropping');
-    });
-    pane.addEventListener('drop', (event) => {
-        pane.classList.remove('dropping');
-        const file = firstFile(event.dataTransfer);
-        if (file) open(file);
-    });
-    document.addEventListener('paste', (event) => {
-        if (event.target.closest?.('input:not([type=file]), textarea')) return;
-        const file = firstFile(event.clipboardData);
-        if (!file) return;
-        event.preventDefault();
-        open(file);
-    });
+    // ---- Removing the sample (adding one is samplestart.js's).
     $('SampleRemove').addEventListener('click', () => {
         generation++;
         clearSuggestions();
@@ -792,4 +782,5 @@ export function wireSample() {
         status('');
         $('SampleFile').focus();
     });
+    return open;
 }

@@ -15,9 +15,10 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch, newPage, openSite, prepare, serve, until } from './harness.mjs';
-import { makeSample, save } from './samples.mjs';
+import { makeSample, sampleTexts, save } from './samples.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const t = await sampleTexts();
 const server = await serve();
 const { browser, close } = await launch();
 const folder = mkdtempSync(join(tmpdir(), 'pocherkon-sample-'));
@@ -25,7 +26,6 @@ const clock = { year: 2008, month: 3, day: 5, hour: 14, minute: 7 };
 
 const answers = (page) =>
     page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#questionnaire input:checked')].map((i) => [i.name, i.value])));
-const texts = (page) => page.evaluate(() => JSON.parse(document.getElementById('SampleTexts').textContent).texts);
 const stateOf = (page) => page.$eval('#Sample', (p) => p.dataset.state);
 const flatten = (node, out = []) => {
     out.push(node);
@@ -95,7 +95,6 @@ try {
         const defaultReport = await report(page);
         await chooseByKeys(page, file);
         await measured(page);
-        const t = await texts(page);
 
         // Shown, with what was found over it.
         const shown = await page.evaluate(() => ({

@@ -8,8 +8,9 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch, newPage, openSite, prepare, serve, until } from './harness.mjs';
-import { corrupted, makeSample, save, withOrientation } from './samples.mjs';
+import { corrupted, makeSample, sampleTexts, save, withOrientation } from './samples.mjs';
 
+const t = await sampleTexts();
 const server = await serve();
 const { browser, close } = await launch();
 const folder = mkdtempSync(join(tmpdir(), 'pocherkon-sample-input-'));
@@ -43,7 +44,6 @@ try {
     const page = await newPage(browser);
     await prepare(page);
     await openSite(page, server.origin);
-    const t = await page.evaluate(() => JSON.parse(document.getElementById('SampleTexts').textContent).texts);
     // Answers of the user's own, which no picture may change.
     await page.click('#RG3 input[value="2"]');
     await page.click('#B2');

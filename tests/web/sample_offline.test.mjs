@@ -41,10 +41,10 @@ try {
         'the service worker to take the page',
     );
     const kept = await page.evaluate(async () => (await (await caches.open((await caches.keys())[0])).keys()).map((r) => new URL(r.url).pathname));
-    for (const name of ['/measure.js', '/measure.wasm', '/measure_worker.js', '/sample.js', '/sample.css'])
+    for (const name of ['/measure.js', '/measure.wasm', '/measure_worker.js', '/sample.js', '/samplestart.js', '/sample.css', '/sample-view.css'])
         assert.ok(kept.includes(name), `${name} kept for offline use`);
     // Kept, but not loaded by the page until a sample is added.
-    assert.deepEqual(asked.filter((p) => p.startsWith('/measure')), [], 'the measuring module loaded before it is needed');
+    assert.deepEqual(asked.filter((p) => /^\/(measure|sample\.js|sample-view)/.test(p)), [], "the pane's code loaded before it is needed");
 
     await server.close();
     serverOpen = false;

@@ -3,8 +3,20 @@
 // paper, in a page of the browser, and saved as JPEG or PNG bytes. Also
 // the bad pictures: not an image, a corrupt JPEG, an empty page, a picture
 // of no writing, and an EXIF orientation added to a JPEG.
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, resolve } from 'node:path';
+
+// The pane's texts, from the measuring module's build for Node (next to the
+// built site unless named).
+export async function sampleTexts() {
+    const tables = process.env.POCHERKON_WEB_MEASURE || resolve(process.env.POCHERKON_WEB_SITE, '../web/node/measure-tables.js');
+    const m = await createRequire(import.meta.url)(tables)({ wasmBinary: readFileSync(tables.replace(/\.js$/, '.wasm')) });
+    const answer = m._pocherkon_sample_texts();
+    const texts = JSON.parse(m.UTF8ToString(answer)).texts;
+    m._free(answer);
+    return texts;
+}
 
 // Runs in a page of any engine: draws the sample and gives its bytes as
 // base64.
