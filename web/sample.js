@@ -92,9 +92,11 @@ export function wireSample() {
     const state = (value) => {
         pane.dataset.state = value;
     };
-    // Done with the sample of that number, whatever came of it.
-    const settle = (mine) => {
-        pane.dataset.settled = String(mine);
+    // Done with a sample (or its measuring again), whatever came of it: a
+    // count that only grows.
+    let settled = 0;
+    const settle = () => {
+        pane.dataset.settled = String(++settled);
     };
 
     // ---- The way from photo to measurement (measure_worker.js), in a
@@ -234,7 +236,7 @@ export function wireSample() {
     function refuse(mine, message) {
         state('refused');
         status(message, T.Untouched);
-        settle(mine);
+        settle();
     }
 
     // ---- Measuring, and again with a length the user marked.
@@ -248,7 +250,7 @@ export function wireSample() {
             if (mine !== generation) return;
             state('shown');
             status(...sample.notes, T.NoMeasuring);
-            return settle(mine);
+            return settle();
         }
         if (mine !== generation) return;
         performance.mark('sample-measured');
@@ -256,7 +258,7 @@ export function wireSample() {
         if (!result) {
             state('shown');
             status(...sample.notes, T.MeasureFailed);
-            return settle(mine);
+            return settle();
         }
         if (answer.picture) {
             // Put right: shown the way the measuring read it.
@@ -273,7 +275,7 @@ export function wireSample() {
             placeGauges(null);
             state('nowriting');
             status(...notes, result.failure === 'empty' ? T.EmptyPage : T.NotWriting, T.Untouched);
-            return settle(mine);
+            return settle();
         }
         drawOverlays(result);
         placeGauges(result);
@@ -288,7 +290,7 @@ export function wireSample() {
                 performance.clearMarks('sample-shown');
                 performance.mark('sample-shown');
                 pane.dataset.shown = String(mine);
-                settle(mine);
+                settle();
             }),
         );
     }
@@ -545,7 +547,7 @@ export function wireSample() {
         const source = result?.scale?.source;
         $('SampleScaleNote').textContent = !known
             ? T.ScaleUnknown
-            : fill(source === 'user' || source === 'given' ? T.ScaleFromUser : T.ScaleFromPaper, number.format(known));
+            : fill(source === 'user' || source === 'given' ? T.ScaleFromUser : T.ScaleFromPaper, number.format(1 / known));
     }
 
     // A point on the screen in the picture's pixels.

@@ -73,8 +73,8 @@ constexpr std::array kTexts = {
     SampleText{"MmScale", "Миллиметровая шкала"},
     SampleText{"MmScaleKeys", "Стрелки двигают, Shift со стрелками влево и вправо растягивает. "
                               "Метки на 3 и 6 мм."},
-    SampleText{"ScaleFromPaper", "Масштаб найден по клеткам бумаги: %1 мм в точке снимка."},
-    SampleText{"ScaleFromUser", "Масштаб задан вами: %1 мм в точке снимка."},
+    SampleText{"ScaleFromPaper", "Масштаб найден по бумаге: %1 точки снимка на миллиметр."},
+    SampleText{"ScaleFromUser", "Масштаб задан вами: %1 точки снимка на миллиметр."},
     SampleText{"ScaleUnknown", "Масштаб не известен: растяните шкалу на отрезок известной "
                                "длины (одна клетка — 5 мм) и нажмите «Задать масштаб»."},
     SampleText{"KnownLength", "Длина отрезка, мм"},

@@ -247,6 +247,31 @@ try {
             const scale = numbers(await transformOf(page, 'SampleStage'))[2];
             assert.ok(Math.abs(dragged[0] - moved[0] - 40 / scale) < 2 / scale, `dragged with the mouse: ${moved} → ${dragged}`);
             assert.ok(Math.abs(dragged[1] - moved[1] - 30 / scale) < 2 / scale);
+
+            // The scale set by keys: the millimetre gauge stretched over a
+            // length, its millimetres given, "Задать масштаб" pressed; the
+            // picture is measured again with it.
+            assert.equal(await page.$eval('#SampleScaleNote', (n) => n.textContent), t.ScaleUnknown);
+            await page.focus('#SampleView');
+            await tabTo(page, () => document.activeElement?.id === 'GaugeScale', 'the millimetre gauge');
+            const ends = () => page.$$eval('#GaugeScale .gauge-mark', (marks) => marks.map((m) => Number(m.getAttribute('x1'))));
+            const [, before] = await ends();
+            await page.keyboard.down('Shift');
+            for (let i = 0; i < 10; i++) await page.keyboard.press('ArrowRight');
+            await page.keyboard.up('Shift');
+            const [, length] = await ends();
+            assert.ok(length > before, `stretched by Shift and arrows: ${before} → ${length}`);
+            await tabTo(page, () => document.activeElement?.id === 'SampleKnownMm', 'the length field');
+            await page.keyboard.press('Backspace');
+            await page.keyboard.type('4');
+            const settled = await page.$eval('#Sample', (p) => Number(p.dataset.settled));
+            await page.keyboard.press('Tab');
+            await page.keyboard.press('Enter');
+            await until(() => page.evaluate((s) => Number(document.getElementById('Sample').dataset.settled) > s, settled), 'measured with the scale');
+            const note = await page.$eval('#SampleScaleNote', (n) => n.textContent);
+            const perMm = Number(note.match(/[\d,]+(?= )/)[0].replace(',', '.'));
+            assert.ok(note.startsWith(t.ScaleFromUser.split('%1')[0]), note);
+            assert.ok(Math.abs(perMm - length / 4) <= 0.06, `${perMm} points a millimetre, the gauge spans ${length} over 4 mm`);
         }
         await page.close();
         console.log(`ok ${slant}°`);
