@@ -17,8 +17,9 @@ struct OrientationLimits {
     // writing; a blank sheet's shading and a camera's noise stay below.
     int inkContrast = 48;
     // Of the pixels, at least this share is ink on a page with writing
-    // (a word or two on a phone's photo); below it the page is empty.
-    double inkShare = 0.0005;
+    // (one short word on a photo of a whole sheet holds twice as much);
+    // below it the page is empty.
+    double inkShare = 0.0001;
     // A pen's strokes are thin: on the small copy their mean thickness
     // stays under this share of its long side even in a close-up of a
     // felt-tip's writing; the patches of a photo of things are far thicker.
