@@ -69,7 +69,9 @@ async function report(page) {
     await until(() => page.$eval('#Form2', (d) => d.open), 'the report window');
     const text = await page.$eval('#Memo1', (m) => m.value);
     await page.click('#Button1');
-    await until(() => page.$eval('#Form2', (d) => !d.open), 'the report window closed');
+    // Closed, and the focus back where it was (the dialog puts it back a
+    // moment after closing): a key pressed before then would go astray.
+    await until(() => page.evaluate(() => !document.getElementById('Form2').open && document.activeElement?.id === 'N7'), 'the report window closed');
     return text;
 }
 
