@@ -74,7 +74,8 @@ ${button('SampleApplyAll', 'ApplyAll', ' hidden')}
             join(out, 'sample-view.css'),
             readFileSync(join(args.sources, 'sample-view.css'), 'utf8').replaceAll('{{WIDE}}', wide).replaceAll('{{FORM_EMS}}', formEms),
         );
-        for (const name of ['sample.css', 'samplestart.js', 'measure_worker.js']) copyFileSync(join(args.sources, name), join(out, name));
+        writeFileSync(join(out, 'sample.css'), readFileSync(join(args.sources, 'sample.css'), 'utf8').replaceAll('{{WIDE}}', wide));
+        for (const name of ['samplestart.js', 'measure_worker.js']) copyFileSync(join(args.sources, name), join(out, name));
         for (const name of readdirSync(args['measure-module'])) copyFileSync(join(args['measure-module'], name), join(out, name));
         copyFileSync(args['measure-single'], join(out, 'local-measure.js'));
     };

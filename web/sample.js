@@ -466,7 +466,7 @@ export function wireSample() {
         art.replaceChildren();
         const s = g.size;
         const line = Math.max(1.5, (sample?.width ?? 1000) / 400);
-        const font = Math.max(10, s / 9);
+        const font = Math.max(10, Math.min(s / 9, (sample?.width ?? 1000) / 50));
         art.setAttribute('stroke-width', line);
         art.setAttribute('font-size', font);
         if (name === 'protractor') {
