@@ -155,7 +155,9 @@ struct Limits {
     double capitalBigMm;
     double capitalVeryBigMm;
     // Word configuration: height trend (relative) that counts as growing or
-    // shrinking, and the number of words that must show it.
+    // shrinking, and the number of words that must show it. The letters'
+    // tops are read with joins and ascenders among them, which flattens a
+    // trend to about two thirds: 0.15 read is a quarter grown.
     double trendGrowing;
     double trendNormalWithin;
     int trendMinWords;
@@ -232,8 +234,8 @@ inline constexpr Limits kLimits{
     .halfJoinedWithin = 0.15,
     .capitalBigMm = 8.5,
     .capitalVeryBigMm = 13.0,
-    .trendGrowing = 0.25,
-    .trendNormalWithin = 0.1,
+    .trendGrowing = 0.15,
+    .trendNormalWithin = 0.07,
     .trendMinWords = 3,
     .minLetters = 5,
 };
