@@ -5,6 +5,7 @@ import { showMessage, wireMessageBox } from './dialogs.js';
 import { wireMenu } from './menu.js';
 import { watchReleases } from './release.js';
 import { showReport, wireReport } from './report.js';
+import { startSample } from './samplestart.js';
 
 document.documentElement.dataset.started = '1';
 const form = document.getElementById('questionnaire');
@@ -134,6 +135,7 @@ wireMenu(
 );
 wireMessageBox();
 wireReport();
+startSample();
 // Enter in the form would submit it: nothing here is sent anywhere.
 form.addEventListener('submit', (event) => event.preventDefault());
 

@@ -10,6 +10,7 @@ import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { basename, join } from 'node:path';
+import { buildSample } from './build_sample.mjs';
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -131,6 +132,9 @@ const dialogs = `<dialog id="Form2" aria-labelledby="Form2Caption">
 <div class="buttons"><span class="gap"></span><button type="button" id="MessageBoxOk">${escape(c.Ok)}</button></div>
 </dialog>`;
 
+// The sample pane: its markup, texts and measuring module (build_sample.mjs).
+const sample = await buildSample({ args, escape, wide: em(wideWidth), formEms: parseFloat(em(t.client.width)) });
+
 const src = (name) => readFileSync(join(args.sources, name), 'utf8');
 
 // The page's modules in their order of use: each after those it imports.
@@ -151,7 +155,12 @@ const tablesBlock = JSON.stringify(t).replace(/</g, '\\u003c');
 // address in a new page without asking the service worker, which would show
 // one release's page in the last one's style. The worker and servers ignore
 // the query.
-const stamped = { [sources.style]: src(sources.style), 'layout.css': layoutCss, [sources.icon]: src(sources.icon) };
+const stamped = {
+    [sources.style]: src(sources.style),
+    'layout.css': layoutCss,
+    [sources.icon]: src(sources.icon),
+    ...sample.styles,
+};
 const stamp = (name) => `${name}?${createHash('sha256').update(stamped[name]).digest('hex').slice(0, 12)}`;
 const page = src(sources.page)
     .replace(/(href|src)="([^"?]+)"/g, (whole, attribute, name) => (name in stamped ? `${attribute}="${stamp(name)}"` : whole))
@@ -162,7 +171,8 @@ const page = src(sources.page)
     .replace('{{MENU}}', menu)
     .replace('{{FORM}}', fieldsets.join('\n'))
     .replace('{{DIALOGS}}', dialogs)
-    .replace('{{TABLES}}', tablesBlock);
+    .replace('{{TABLES}}', tablesBlock)
+    .replace('{{SAMPLE}}', sample.html);
 
 // The app icons, drawn from the one SVG by rsvg-convert. Those that fill
 // their square ("full") put the drawing on its own background colour: a
@@ -206,6 +216,7 @@ const icons = [
 mkdirSync(args.out, { recursive: true });
 const out = (name) => join(args.out, name);
 writeFileSync(out('index.html'), page);
+sample.write(args.out);
 writeFileSync(out('layout.css'), layoutCss);
 for (const icon of icons) writeFileSync(out(icon.src), png(icon.svg, icon.size));
 writeFileSync(
@@ -240,11 +251,15 @@ for (const name of readdirSync(args.module)) copyFileSync(join(args.module, name
 // imports are each other, their exports names in the one scope, and the
 // core is the one the script before defined).
 copyFileSync(args.single, out('local-core.js'));
+// The pane's code comes in by a dynamic import on the server; here it is
+// joined ahead of the script that would import it.
+modules.splice(modules.indexOf('samplestart.js'), 0, 'sample.js');
 const joined = modules.map((name) => {
-    const code = src(name)
+    const code = (sample.local[name] ?? src(name))
         .replace(/^import .* from '\.\/[a-z]+\.js';\n/gm, '')
         .replace(/^export /gm, '')
-        .replace("import('./pocherkon.js')", 'Promise.resolve().then(() => ({ default: createCore }))');
+        .replace("import('./pocherkon.js')", 'Promise.resolve().then(() => ({ default: createCore }))')
+        .replace("import('./sample.js')", 'Promise.resolve({ wireSample })');
     if (/^\s*(import|export)\b|\bimport\(/m.test(code)) throw new Error(`${name}: an import or export left`);
     return `// ${name}\n${code}`;
 });

@@ -59,6 +59,8 @@ struct TextLine {
     std::vector<Point> baseline; // left to right
     double directionDeg = 0;     // positive when rising to the right
     LineShape shape = LineShape::Straight;
+    // False for a line too short to tell its shape; it then counts for none.
+    bool shapeMeasured = false;
     double xHeightPx = 0;
 };
 
@@ -77,9 +79,11 @@ struct Slant {
 };
 
 struct StrokeMeasure {
+    // Across the stroke at half the ink's contrast; a photo's blur makes
+    // thin lines look wider than the pen drew them.
     double widthPx = 0;
-    double darkness = 0;        // 0 paper to 1 black: how dark the ink is
-    double ratioToXHeight = 0;  // widthPx / x-height
+    double darkness = 0;       // 0 paper to 1 black: how dark the ink is
+    double ratioToXHeight = 0; // widthPx / x-height
 };
 
 enum class ScaleSource { None, Given, UserMarked, SquaredPaper, RuledPaper };
@@ -87,13 +91,19 @@ enum class ScaleSource { None, Given, UserMarked, SquaredPaper, RuledPaper };
 struct Scale {
     std::optional<double> mmPerPx;
     ScaleSource source = ScaleSource::None;
-    double pitchPx = 0; // the paper's square or line pitch, when found there
+    // The paper's square or line pitch, when found there (squares are taken
+    // as 5 mm, ruled lines as 8 mm apart).
+    double pitchPx = 0;
 };
 
 struct Word {
     Box bounds;
+    // Letters are counted from each joined piece's length in x-heights, so
+    // both counts are estimates; a letter standing alone counts as one.
     int letters = 0;       // letters counted in the word
     int joinedLetters = 0; // of them, those joined to the one before
+    // Where the joins fall on the baseline, spread evenly along each piece
+    // (the picture shows that letters run on, not exactly where).
     std::vector<Point> joins;
     // Relative change of the letters' height from the word's start to its
     // end: above 0 growing, below 0 shrinking.
@@ -107,26 +117,42 @@ struct Suggestion {
     double confidence = 0;  // 0 to 1
 };
 
-enum class Failure { None, NoWriting };
+// NoWriting: an empty page, or a picture of something else. BadImage: the
+// raster's sizes do not match its bytes.
+enum class Failure { None, NoWriting, BadImage };
 
+// All lengths and points are in the given image's pixels, and directions
+// are measured against the paper's rules where it has them, else against the
+// image's rows.
 struct Measurement {
     Failure failure = Failure::None;
+    // Pictures beyond a few megapixels are read averaged down by this whole
+    // factor (1: read as given); figures are still in the image's pixels.
+    int workingFactor = 1;
+    // The rules' direction in the image (positive rising to the right),
+    // where the paper has steady rules: the camera's tilt.
+    std::optional<double> paperDeg;
     std::vector<TextLine> lines;
     double baselineDeg = 0; // of all lines together
     LineShape lineShape = LineShape::Straight;
     std::optional<Slant> slant; // none where too few strokes were found
     StrokeMeasure stroke;
+    // Outer edge to outer edge of the ink, as a ruler on the paper reads it.
     double xHeightPx = 0;
+    // Words' first letters well above the x-height; none where no word
+    // opens with one.
     std::optional<double> capitalHeightPx;
     Scale scale;
     std::vector<Word> words;
     double connectedRatio = 0; // joined letters over all letters after a word's first
+    // At most one a group, only for groups the picture speaks to: RG1,
+    // RG2, RG3, RG4, RG9 (only with a scale) and RG13.
     std::vector<Suggestion> suggestions;
 };
 
-Measurement Measure(const GreyImage& image, const Options& options = {});
+Measurement Measure(const GreyImage &image, const Options &options = {});
 
 // Millimetres of a length in pixels, where the scale is known.
-std::optional<double> Millimetres(const Scale& scale, double pixels);
+std::optional<double> Millimetres(const Scale &scale, double pixels);
 
 } // namespace pocherkon::measure

@@ -10,6 +10,7 @@ import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { serve, site } from './harness.mjs';
 import { smoke } from './smoke.mjs';
+import { smokeSample } from './smoke_sample.mjs';
 
 const folder = mkdtempSync(join(tmpdir(), 'pocherkon-firefox-'));
 const downloads = join(folder, 'downloads');
@@ -50,6 +51,7 @@ try {
     };
     for (const url of [server.origin + '/', pathToFileURL(join(site, 'index.html')).href]) {
         await smoke(driver, url);
+        await smokeSample(driver, url);
         console.log(`ok ${url}`);
     }
 } finally {

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { serve, site } from './harness.mjs';
 import { smoke } from './smoke.mjs';
+import { smokeSample } from './smoke_sample.mjs';
 import { miniBrowser, startSession } from './webdriver.mjs';
 
 const home = mkdtempSync(join(tmpdir(), 'pocherkon-webkit-'));
@@ -33,6 +34,7 @@ try {
     // With no download folder configured, GLib's is the home folder.
     for (const url of [server.origin + '/', pathToFileURL(join(site, 'index.html')).href]) {
         await smoke({ ...browser, downloads: home }, url);
+        await smokeSample(browser, url);
         console.log(`ok ${url}`);
     }
 } finally {
