@@ -54,6 +54,8 @@ function buildRelease(label, out) {
             join(src, 'build_site.mjs'),
             ...['--tables', env('POCHERKON_WEB_TABLES'), '--module', module, '--single', env('POCHERKON_WEB_SINGLE')],
             ...['--rsvg', env('POCHERKON_RSVG_CONVERT'), '--sources', src, '--out', out],
+            ...['--measure-tables', env('POCHERKON_WEB_MEASURE'), '--measure-module', env('POCHERKON_WEB_MEASURE_MODULE')],
+            ...['--measure-single', env('POCHERKON_WEB_MEASURE_SINGLE')],
         ],
         { stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, NODE_PATH: '' } },
     );
@@ -172,7 +174,12 @@ async function assertRuns(page, folders, release, what) {
         scripts: globalThis.releases ?? {},
         wasm: [...new Uint8Array(await (await fetch('pocherkon.wasm')).arrayBuffer())],
     }));
-    const scripts = readdirSync(folders[release]).filter((name) => name.endsWith('.js') && name !== 'sw.js' && !name.startsWith('local-'));
+    // The sample pane's code comes only with the first sample; what of it
+    // ran must be of the same release too.
+    const later = new Set(['sample.js', 'measure.js', 'measure_worker.js']);
+    const scripts = readdirSync(folders[release]).filter(
+        (name) => name.endsWith('.js') && name !== 'sw.js' && !name.startsWith('local-') && (!later.has(name) || name in runs.scripts),
+    );
     assert.deepEqual(
         { page: runs.page, style: runs.style, scripts: runs.scripts },
         { page: release, style: release, scripts: Object.fromEntries(scripts.map((name) => [name, release])) },
