@@ -35,6 +35,10 @@ struct ControlPlace {
     Rect rect;
 };
 
+// The font of both windows and all their controls ("MS Sans Serif", height
+// -11): its character height, the em that every size above is laid out for.
+inline constexpr int kFormFontPixelHeight = 11;
+
 // Main window: outer size and the client area below the menu bar.
 inline constexpr Size kForm1OuterSize{790, 533};
 inline constexpr Size kForm1ClientSize{782, 479};

@@ -1,7 +1,7 @@
 // The main window: the questionnaire (written into the page when it was
 // built) and the menu's commands.
 import { core, dateNames, now, tables } from './core.js';
-import { showMessage, wireMessageBox } from './dialogs.js';
+import { showMessage } from './dialogs.js';
 import { wireMenu } from './menu.js';
 import { showReport, wireReport } from './report.js';
 
@@ -47,7 +47,6 @@ const commands = {
 };
 
 wireMenu(commands);
-wireMessageBox();
 wireReport();
 // Enter in the form would submit it: nothing here is sent anywhere.
 form.addEventListener('submit', (event) => event.preventDefault());

@@ -87,6 +87,10 @@ val Tables() {
     tables.set("marksLayout", marksLayout);
     tables.set("client",
                Rectangle("Form1", {0, 0, kForm1ClientSize.width, kForm1ClientSize.height}));
+    tables.set("form2",
+               Rectangle("Form2", {0, 0, kForm2ClientSize.width, kForm2ClientSize.height}));
+    tables.set("memo1", Rectangle(kMemo1Place.name, kMemo1Place.rect));
+    tables.set("fontPixelHeight", kFormFontPixelHeight);
 
     val captions = val::object();
     const std::pair<std::string_view, std::string_view> texts[] = {
