@@ -104,7 +104,7 @@ const layoutCss = [
     '',
 ].join('\n');
 
-const dialogs = `<dialog id="Form2" aria-labelledby="Form2Caption">
+const dialogs = `<dialog id="Form2" aria-modal="true" aria-labelledby="Form2Caption">
 <h2 id="Form2Caption" class="caption">${escape(c.Form2)}</h2>
 <textarea id="Memo1" aria-readonly="true" wrap="off" spellcheck="false" autocomplete="off" inputmode="none" aria-label="${escape(c.Memo1)}"></textarea>
 <div class="buttons">
@@ -115,7 +115,7 @@ const dialogs = `<dialog id="Form2" aria-labelledby="Form2Caption">
 <button type="button" id="Button1">${escape(c.Button1)}</button>
 </div>
 </dialog>
-<dialog id="MessageBox" aria-labelledby="MessageBoxCaption" aria-describedby="MessageBoxText">
+<dialog id="MessageBox" role="alertdialog" aria-modal="true" aria-labelledby="MessageBoxCaption" aria-describedby="MessageBoxText">
 <h2 id="MessageBoxCaption" class="caption"></h2>
 <p id="MessageBoxText"></p>
 <div class="buttons"><span class="gap"></span><button type="button" id="MessageBoxOk">${escape(c.Ok)}</button></div>

@@ -2,7 +2,7 @@
 // desktop program saves it (Windows-1251, CR LF), printed through the
 // browser with every line whole, and copied as plain text.
 import { core, tables } from './core.js';
-import { run, showMessage } from './dialogs.js';
+import { close, run, showMessage } from './dialogs.js';
 
 const $ = (id) => document.getElementById(id);
 let shownLines = [];
@@ -140,7 +140,7 @@ export function wireReport() {
         show(memo);
         memo.setSelectionRange(at, at);
     });
-    $('Button1').addEventListener('click', () => form2.close());
+    $('Button1').addEventListener('click', () => close(form2));
     $('Button2').addEventListener('click', () => save().catch(failed));
     $('Print').addEventListener('click', print);
     $('Copy').addEventListener('click', () => copy().catch(failed));
