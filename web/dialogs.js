@@ -33,10 +33,14 @@ export function close(dialog, value = '') {
     shown.splice(shown.indexOf(dialog), 1);
     closing.add(dialog);
     shade();
-    if (opener instanceof HTMLElement && opener.isConnected && !opener.inert) opener.focus();
+    // After the key or click that closes it, which would otherwise go on to
+    // the opener (Enter on OK pressing "Сохранить" again).
     later(() => {
-        closing.delete(dialog);
-        dialog.close(value);
+        if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
+        later(() => {
+            closing.delete(dialog);
+            dialog.close(value);
+        });
     });
 }
 
@@ -84,6 +88,7 @@ export function run(dialog, focus) {
             },
             { once: true },
         );
+        dialog.inert = false; // shaded by a dialog before it
         dialog.show();
         shown.push(dialog);
         openers.set(dialog, opener);
