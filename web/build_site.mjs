@@ -115,7 +115,7 @@ const dialogs = `<dialog id="Form2" aria-modal="true" aria-labelledby="Form2Capt
 <button type="button" id="Button1">${escape(c.Button1)}</button>
 </div>
 </dialog>
-<dialog id="MessageBox" role="alertdialog" aria-modal="true" aria-labelledby="MessageBoxCaption" aria-describedby="MessageBoxText">
+<dialog id="MessageBox" aria-modal="true" aria-labelledby="MessageBoxCaption" aria-describedby="MessageBoxText">
 <h2 id="MessageBoxCaption" class="caption"></h2>
 <p id="MessageBoxText"></p>
 <div class="buttons"><span class="gap"></span><button type="button" id="MessageBoxOk">${escape(c.Ok)}</button></div>

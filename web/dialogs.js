@@ -1,113 +1,129 @@
 // Every modal dialog of the page is shown through run(): the report, the
 // information boxes and the error box. It moves the focus into the dialog
-// and, once the dialog is closed however that happens, back to the control
-// that had it, and it resolves with the dialog's return value.
+// and, once the dialog is closed, back to the control that had it, and it
+// resolves with the dialog's return value.
 //
-// A dialog is shown with show() and made modal here: the rest of the page
-// goes inert once the focus is inside it, and Escape closes it. A dialog
-// opened with showModal() takes the focus from a control that has gone
-// inert that moment, and a screen reader (Orca with Chromium) loses track
-// and says nothing of the dialog. The information boxes are alert dialogs,
-// as the desktop's message boxes are alerts: a screen reader reads each one
-// out as it appears, even when it follows another at once.
+// A dialog is shown with show() and made modal here: the focus moves into
+// it first, and the rest of the page goes inert a frame later, once a
+// screen reader has followed the focus. (A dialog opened with showModal()
+// takes the focus from a control that has gone inert that moment, and Orca
+// with Chromium loses track and says nothing of the dialog.) Closing goes
+// the other way round: the dialog stays on screen until the focus is back
+// on its opener, or in the dialog that follows it at once (the
+// walkthrough's next step), so that a screen reader always has a place to
+// be and announces each move once, with the name of where it lands.
 
 const shown = []; // the open dialogs, the newest last
-const openers = new Map(); // each open dialog's opener
-const closing = new Set(); // dialogs about to close, still on screen
+const entries = new Map(); // each open dialog: its opener, its promise's resolve, its closing
 
-// Everything but the newest dialog (and those about to go) out of reach.
+// Everything but the newest dialog out of reach.
 function shade() {
     const top = shown.at(-1);
-    for (const element of document.body.children)
-        element.inert = Boolean(top) && element !== top && !closing.has(element);
+    for (const element of document.body.children) element.inert = Boolean(top) && element !== top;
 }
 
-// Closes a dialog as its buttons and Escape do: the focus goes back first,
-// while the dialog is still there, and the dialog goes a frame later. A
-// screen reader whose place was in a dialog already gone (Orca in Chromium)
-// takes the next focus silently, so neither the return nor the next
-// walkthrough step would be heard.
-export function close(dialog, value = '') {
-    if (!dialog.open || closing.has(dialog)) return;
-    const opener = openers.get(dialog);
-    shown.splice(shown.indexOf(dialog), 1);
-    closing.add(dialog);
-    shade();
-    // After the key or click that closes it, which would otherwise go on to
-    // the opener (Enter on OK pressing "Сохранить" again).
-    later(() => {
-        if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
-        later(() => {
-            closing.delete(dialog);
-            dialog.close(value);
-        });
-    });
-}
-
-// Where the focus goes back to once a dialog has closed, kept until then
-// so that a dialog opened the moment another closed (the walkthrough's
-// next step) leads back to the same place.
+// Where the focus goes back to from a dialog that is closing, taken over by
+// a dialog opened meanwhile so that it leads back to the same place.
 let returning = null;
 
 // After the next frame, when the accessibility tree has caught up.
 const later = (then) => requestAnimationFrame(() => setTimeout(then));
 
-const lost = (at) => !at || at === document.body || Boolean(at.closest('dialog:not([open])'));
+const usable = (element) => element instanceof HTMLElement && element.isConnected && !element.inert;
+
+// Closes a dialog as its buttons and Escape do. The answer goes out at once;
+// the dialog goes a task later, when whatever runs on the answer has run:
+// if that opened another dialog, the focus is already there; if not, it
+// goes back to the opener first, straight from the dialog's button. The
+// key or click that closed the dialog has been handled by then and goes no
+// further: a button acts on the click, which Enter gives on its way down
+// and Space on its way up, before this.
+export function close(dialog, value = '') {
+    const entry = entries.get(dialog);
+    if (!entry || entry.closing) return;
+    entry.unwire();
+    shown.splice(shown.indexOf(dialog), 1);
+    returning = entry.opener;
+    entry.closing = setTimeout(() => {
+        entries.delete(dialog);
+        if (returning === entry.opener) {
+            returning = null;
+            shade();
+            if (usable(entry.opener)) entry.opener.focus();
+        }
+        dialog.close(value);
+    });
+    dialog.returnValue = value;
+    entry.resolve(value);
+}
 
 export function run(dialog, focus) {
     return new Promise((resolve) => {
-        const active = document.activeElement;
-        const opener = returning ?? active;
+        const opener = returning ?? document.activeElement;
         returning = null;
+        // Opened again before it had gone.
+        const old = entries.get(dialog);
+        if (old) clearTimeout(old.closing);
         dialog.returnValue = '';
         const escape = (event) => {
             if (event.key !== 'Escape' || shown.at(-1) !== dialog) return;
             event.preventDefault();
             close(dialog);
         };
-        dialog.addEventListener('keydown', escape);
-        dialog.addEventListener(
-            'close',
-            () => {
+        // Closed by other means than close(): the focus back from nowhere.
+        const closed = () => {
+            entry.unwire();
+            entries.delete(dialog);
+            shown.splice(shown.indexOf(dialog), 1);
+            shade();
+            resolve(dialog.returnValue);
+            const at = document.activeElement;
+            if ((!at || at === document.body) && usable(opener)) opener.focus();
+        };
+        const entry = {
+            opener,
+            resolve,
+            closing: 0,
+            unwire: () => {
                 dialog.removeEventListener('keydown', escape);
-                openers.delete(dialog);
-                if (shown.includes(dialog)) shown.splice(shown.indexOf(dialog), 1);
-                shade();
-                returning = opener;
-                resolve(dialog.returnValue);
-                // Back on the opener unless another dialog has opened by
-                // then or the user has moved on; once the page is out of
-                // the dialog's shade, or a screen reader is told of a
-                // control without its name.
-                later(() => {
-                    if (returning !== opener) return;
-                    returning = null;
-                    if (shown.length && !shown.at(-1).contains(opener)) return;
-                    if (opener instanceof HTMLElement && opener.isConnected && lost(document.activeElement)) opener.focus();
-                });
+                dialog.removeEventListener('close', closed);
             },
-            { once: true },
-        );
-        dialog.inert = false; // shaded by a dialog before it
+        };
+        dialog.addEventListener('keydown', escape);
+        dialog.addEventListener('close', closed);
+        entries.set(dialog, entry);
+        dialog.inert = false;
         dialog.show();
         shown.push(dialog);
-        openers.set(dialog, opener);
         (focus ?? dialog.querySelector('[autofocus]'))?.focus();
         // Inert once the screen reader has had the focus event.
-        later(() => dialog.open && shade());
+        later(() => entries.get(dialog) === entry && !entry.closing && shade());
     });
 }
 
-const box = () => document.getElementById('MessageBox');
+// The ids of a box on its way out, out of the way of the one that follows
+// it (its own references to them with them): the newest box is always
+// #MessageBox.
+function retire(box) {
+    for (const element of [box, ...box.querySelectorAll('[id]')]) element.id += '-closing';
+    for (const name of ['aria-labelledby', 'aria-describedby'])
+        box.setAttribute(name, `${box.getAttribute(name)}-closing`);
+}
 
 // An information box: the caption, the lines as one text, a single OK.
 // Escape, like OK, closes it. Each box is a new dialog, as each of the
 // desktop's message boxes is a new window: the same one shown again, with
 // the focus on the same OK, would give a screen reader nothing to announce.
 export function showMessage(caption, lines) {
-    const old = box();
-    const dialog = old.cloneNode(true);
-    old.replaceWith(dialog);
+    const before = document.getElementById('MessageBox');
+    const dialog = before.cloneNode(true);
+    if (before.open) {
+        retire(before);
+        before.addEventListener('close', () => before.remove(), { once: true });
+        before.after(dialog);
+    } else {
+        before.replaceWith(dialog);
+    }
     dialog.querySelector('#MessageBoxCaption').textContent = caption;
     dialog.querySelector('#MessageBoxText').textContent = lines.join('\n');
     const ok = dialog.querySelector('#MessageBoxOk');

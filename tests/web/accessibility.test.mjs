@@ -98,7 +98,7 @@ try {
         await page.evaluate(() => document.getElementById('N5').click());
         await until(() => page.$eval('#MessageBox', (d) => d.open), 'the first box');
         nodes = await tree(page);
-        const box = nodes.find((n) => n.role === 'alertdialog');
+        const box = nodes.find((n) => n.role === 'dialog');
         assert.equal(box?.name, 'ШАГ 1');
         assert.equal(box.modal, true);
         assert.match(box.description ?? '', /Возьмите четверть/);
@@ -110,7 +110,7 @@ try {
             for (let step = 1; step <= 11; ++step) {
                 const focused = await until(async () => {
                     const nodes = await tree(page);
-                    const dialog = nodes.find((n) => n.role === 'alertdialog');
+                    const dialog = nodes.find((n) => n.role === 'dialog');
                     const ok = nodes.find((n) => n.focused);
                     return dialog && ok?.name === 'OK' && { caption: dialog.name, text: dialog.description };
                 }, `step ${step} focused`);
