@@ -90,7 +90,8 @@ val Tables() {
     tables.set("form2",
                Rectangle("Form2", {0, 0, kForm2ClientSize.width, kForm2ClientSize.height}));
     tables.set("memo1", Rectangle(kMemo1Place.name, kMemo1Place.rect));
-    tables.set("fontPixelHeight", kFormFontPixelHeight);
+    tables.set("fontPointSize", kFormFontPointSize);
+    tables.set("dotsPerInch", kLayoutDotsPerInch);
 
     val captions = val::object();
     const std::pair<std::string_view, std::string_view> texts[] = {

@@ -65,9 +65,11 @@ const fieldsets = t.layout.map(({ name }) => {
 });
 
 // Where each box stands when the window is wide enough: the desktop's pixels
-// at 96 dpi in ems of its font, so the arrangement grows with the text and
-// zoom. The text is a little denser than the page's, as the window's is.
-const em = (px) => `${+(px / t.fontPixelHeight).toFixed(3)}em`;
+// in ems of its font (its size in points at the layout's density, 72 points
+// to the inch, unrounded), so the arrangement grows with the text and zoom.
+// The text is a little denser than the page's, as the window's is.
+const fontPixels = (t.fontPointSize * t.dotsPerInch) / 72;
+const em = (px) => `${+(px / fontPixels).toFixed(3)}em`;
 const dense = 0.95;
 const rule = (id, r, extra = '') =>
     `#${id}{left:${em(r.left)};top:${em(r.top)};width:${em(r.width)};height:${em(r.height)}${extra}}`;
