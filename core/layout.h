@@ -45,6 +45,7 @@ inline constexpr int kFormFontPointSize = 8;
 // Its character height in whole pixels at that density, rounded to the
 // nearest as the desktop asks for it (height -11).
 inline constexpr int kFormFontPixelHeight = (kFormFontPointSize * kLayoutDotsPerInch + 36) / 72;
+static_assert(kFormFontPixelHeight == 11, "the windows' font is asked for at height -11");
 
 // Main window: outer size and the client area below the menu bar.
 inline constexpr Size kForm1OuterSize{790, 533};
