@@ -25,17 +25,22 @@ function shade() {
 // Where the focus goes back to from a dialog that is closing, taken over by
 // a dialog opened meanwhile so that it leads back to the same place.
 let returning = null;
+// Where the next dialog leads back to, if not where the focus is.
+let asked = null;
+export function returnTo(element) {
+    asked = element;
+}
 
 // After the next frame, when the accessibility tree has caught up.
-const later = (then) => requestAnimationFrame(() => setTimeout(then));
+export const later = (then) => requestAnimationFrame(() => setTimeout(then));
 
 const usable = (element) => element instanceof HTMLElement && element.isConnected && !element.inert;
 
-// Closes a dialog as its buttons and Escape do. The answer goes out at once;
-// the dialog goes a task later, when whatever runs on the answer has run:
-// if that opened another dialog, the focus is already there; if not, it
-// goes back to the opener first, straight from the dialog's button. The
-// key or click that closed the dialog has been handled by then and goes no
+// Closes a dialog as its buttons and Escape do. The answer goes out at once,
+// and a task later, when whatever runs on the answer has run, the focus
+// moves: if that opened another dialog, it is there already; if not, it
+// goes back to the opener, straight from the dialog's button. The key or
+// click that closed the dialog has been handled by then and goes no
 // further: a button acts on the click, which Enter gives on its way down
 // and Space on its way up, before this.
 export function close(dialog, value = '') {
@@ -44,14 +49,23 @@ export function close(dialog, value = '') {
     entry.unwire();
     shown.splice(shown.indexOf(dialog), 1);
     returning = entry.opener;
-    entry.closing = setTimeout(() => {
-        entries.delete(dialog);
+    entry.closing = true;
+    setTimeout(() => {
+        if (entry.reopened) return;
         if (returning === entry.opener) {
             returning = null;
             shade();
             if (usable(entry.opener)) entry.opener.focus();
         }
-        dialog.close(value);
+        // Gone a frame later, once a screen reader has been told where the
+        // focus went: told first that the dialog it was in has gone, Orca
+        // puts itself at the top of the page and takes the focus arriving
+        // there (the menu button on a phone) for no change.
+        later(() => {
+            if (entry.reopened) return;
+            entries.delete(dialog);
+            dialog.close(value);
+        });
     });
     dialog.returnValue = value;
     entry.resolve(value);
@@ -59,11 +73,12 @@ export function close(dialog, value = '') {
 
 export function run(dialog, focus) {
     return new Promise((resolve) => {
-        const opener = returning ?? document.activeElement;
+        const opener = returning ?? asked ?? document.activeElement;
         returning = null;
+        asked = null;
         // Opened again before it had gone.
         const old = entries.get(dialog);
-        if (old) clearTimeout(old.closing);
+        if (old) old.reopened = true;
         dialog.returnValue = '';
         const escape = (event) => {
             if (event.key !== 'Escape' || shown.at(-1) !== dialog) return;
@@ -71,7 +86,10 @@ export function run(dialog, focus) {
             close(dialog);
         };
         // Closed by other means than close(): the focus back from nowhere.
+        // (The close event of an earlier closing may come once the dialog
+        // is open again.)
         const closed = () => {
+            if (dialog.open) return;
             entry.unwire();
             entries.delete(dialog);
             shown.splice(shown.indexOf(dialog), 1);
@@ -83,7 +101,8 @@ export function run(dialog, focus) {
         const entry = {
             opener,
             resolve,
-            closing: 0,
+            closing: false,
+            reopened: false,
             unwire: () => {
                 dialog.removeEventListener('keydown', escape);
                 dialog.removeEventListener('close', closed);

@@ -3,6 +3,7 @@
 // to open the drop-down menu, Escape to close it, Enter or Space to run a
 // command. On narrow screens the bar stands in a column behind a menu
 // button.
+import { later, returnTo } from './dialogs.js';
 
 const key = {
     next: { horizontal: 'ArrowRight', vertical: 'ArrowDown' },
@@ -55,10 +56,24 @@ export function wireMenu(commands) {
             rove(item);
         }
     };
+    // In a column, a dialog that the command opens takes the focus straight
+    // from the item and the bar folds away behind it (the focus has left
+    // it), the dialog leading back to the menu button: moved to the button
+    // first, a screen reader would be told of the dialog's button without
+    // the dialog. A command that opens none folds the bar a frame later.
     const activate = (item, top) => {
         const command = commands[item.id];
-        finish(top);
+        if (!narrow.matches) {
+            finish(top);
+            command?.();
+            return;
+        }
+        returnTo(button);
         command?.();
+        later(() => {
+            returnTo(null);
+            if (bar.contains(document.activeElement)) finish(top);
+        });
     };
 
     const arrange = () => {
