@@ -5,7 +5,8 @@
 # text takes the focus and the arrow keys move its caret a line at a time;
 # and after the walkthrough, the report window and "О программе" close, a
 # focus event comes for the menu item the user is back on, with its name
-# as it arrives. Keys go through the X server (xdotool). Run on an X server
+# as it arrives; on a phone the same for "О программе" and the menu button.
+# Keys go through the X server (xdotool). Run on an X server
 # with a window manager, in a D-Bus session of its own:
 #   with-x.sh --wm dbus-run-session -- atspi_focus.py SITE
 import functools
@@ -110,10 +111,10 @@ def focus_on(role, name):
     return lambda e: e["role"] == role and e["name"] == name
 
 
-def back_on(name, after, what):
-    """A focus event for the named menu item outside any dialog: the return
-    a screen reader announces."""
-    event = next_event(after, "focus", lambda e: e["role"] == Atspi.Role.MENU_ITEM and e["dialog"] is None, what)
+def back_on(name, after, what, role=Atspi.Role.MENU_ITEM):
+    """A focus event for the named control outside any dialog: the return a
+    screen reader announces."""
+    event = next_event(after, "focus", lambda e: e["role"] == role and e["dialog"] is None, what)
     if event["name"] != name:
         sys.exit(f"FAIL: {what}: the focus came back on {describe(event['source'])} named '{event['name']}'")
     print(f"{what}: back on '{event['name']}'")
@@ -150,6 +151,17 @@ def main():
     caret_listener = Atspi.EventListener.new(on_caret)
     caret_listener.register("object:text-caret-moved")
     server = serve(site)
+    try:
+        for size, steps in (("1280,900", wide), ("400,800", phone)):
+            events.clear()
+            browse(server, size, steps)
+    finally:
+        server.shutdown()
+    print("ok")
+
+
+def browse(server, size, steps):
+    """The site in a Chromium window of the given size, put through the steps."""
     profile = tempfile.mkdtemp(prefix="pocherkon-atspi-")
     browser = os.environ.get("CHROMIUM", "/usr/bin/chromium")
     arguments = [
@@ -163,7 +175,7 @@ def main():
         "--disable-gpu",
         "--lang=ru-RU",
         "--accept-lang=ru-RU,ru",
-        "--window-size=1280,900",
+        f"--window-size={size}",
         f"http://127.0.0.1:{server.server_address[1]}/",
     ]
     if os.geteuid() == 0:
@@ -171,7 +183,7 @@ def main():
     environment = dict(os.environ, LANG="ru_RU.UTF-8", LANGUAGE="ru", ACCESSIBILITY_ENABLED="1")
     program = subprocess.Popen(arguments, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        run()
+        steps()
     finally:
         program.terminate()
         try:
@@ -179,9 +191,7 @@ def main():
         except subprocess.TimeoutExpired:
             program.kill()
             program.wait()
-        server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
-    print("ok")
 
 
 def about():
@@ -252,7 +262,30 @@ def walkthrough():
     back_on("Как проводить исследование", mark, "after the walkthrough")
 
 
-def run():
+def phone():
+    """On a phone the menu stands behind a button: "О программе" from it
+    takes the focus straight from the menu's item to the box's OK, and the
+    focus comes back to the menu button."""
+    next_event(0, "focus", lambda e: e["role"] == Atspi.Role.RADIO_BUTTON, "the first option focused")
+    mark = len(events)
+    keys("shift+Tab")
+    next_event(mark, "focus", focus_on(Atspi.Role.PUSH_BUTTON, "Почеркон"), "the menu button")
+    keys("Return")
+    next_event(mark, "focus", focus_on(Atspi.Role.MENU_ITEM, "Программа"), '"Программа"')
+    keys("Return")
+    next_event(mark, "focus", focus_on(Atspi.Role.MENU_ITEM, "О программе"), '"О программе" in its menu')
+    mark = len(events)
+    keys("Return")
+    box = next_event(mark, "focus", lambda e: e["dialog"] is not None, 'the "О программе" box')
+    passed = [describe(e["source"]) for e in events[mark : events.index(box)] if e["kind"] == "focus"]
+    if passed or box["caption"] != "О программе" or box["name"] != "OK":
+        sys.exit(f"FAIL: phone: the focus went by {passed} to '{box['name']}' in '{box['caption']}'")
+    mark = len(events)
+    keys("Return")
+    back_on("Почеркон", mark, 'phone: after "О программе"', Atspi.Role.PUSH_BUTTON)
+
+
+def wide():
     # The page starts on the form's first group; Shift+Tab goes to the menu
     # bar, one stop before it, on "Программа".
     next_event(0, "focus", lambda e: e["role"] == Atspi.Role.RADIO_BUTTON, "the first option focused")
