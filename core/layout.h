@@ -35,6 +35,18 @@ struct ControlPlace {
     Rect rect;
 };
 
+// The density every size here is given for, in dots per inch.
+inline constexpr int kLayoutDotsPerInch = 96;
+
+// The font of both windows and all their controls ("MS Sans Serif"), the
+// font every size here is laid out for: 8 points, which at the layout's
+// density is 10.667 pixels.
+inline constexpr int kFormFontPointSize = 8;
+// Its character height in whole pixels at that density, rounded to the
+// nearest as the desktop asks for it (height -11).
+inline constexpr int kFormFontPixelHeight = (kFormFontPointSize * kLayoutDotsPerInch + 36) / 72;
+static_assert(kFormFontPixelHeight == 11, "the windows' font is asked for at height -11");
+
 // Main window: outer size and the client area below the menu bar.
 inline constexpr Size kForm1OuterSize{790, 533};
 inline constexpr Size kForm1ClientSize{782, 479};

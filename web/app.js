@@ -1,7 +1,7 @@
 // The main window: the questionnaire (written into the page when it was
 // built) and the menu's commands.
 import { core, dateNames, now, tables } from './core.js';
-import { showMessage, wireMessageBox } from './dialogs.js';
+import { showMessage } from './dialogs.js';
 import { wireMenu } from './menu.js';
 import { watchReleases } from './release.js';
 import { showReport, wireReport } from './report.js';
@@ -133,7 +133,6 @@ wireMenu(
         ]),
     ),
 );
-wireMessageBox();
 wireReport();
 startSample();
 // Enter in the form would submit it: nothing here is sent anywhere.

@@ -88,6 +88,11 @@ val Tables() {
     tables.set("marksLayout", marksLayout);
     tables.set("client",
                Rectangle("Form1", {0, 0, kForm1ClientSize.width, kForm1ClientSize.height}));
+    tables.set("form2",
+               Rectangle("Form2", {0, 0, kForm2ClientSize.width, kForm2ClientSize.height}));
+    tables.set("memo1", Rectangle(kMemo1Place.name, kMemo1Place.rect));
+    tables.set("fontPointSize", kFormFontPointSize);
+    tables.set("dotsPerInch", kLayoutDotsPerInch);
 
     // The main menu, in the order it shows its entries; `command` is false
     // for an entry that opens a drop-down.

@@ -86,24 +86,36 @@ const fieldsets = t.layout.map(({ name }) => {
 });
 
 // Where each box stands when the window is wide enough: the desktop's pixels
-// at 96 dpi in ems of its 8-point font, so the arrangement grows with the
-// text and zoom.
-const em = (px) => `${+(px / 10.667).toFixed(3)}em`;
+// in ems of its font (its size in points at the layout's density, 72 points
+// to the inch, unrounded), so the arrangement grows with the text and zoom.
+// The text is a little denser than the page's, as the window's is.
+const fontPixels = (t.fontPointSize * t.dotsPerInch) / 72;
+const em = (px) => `${+(px / fontPixels).toFixed(3)}em`;
+const dense = 0.95;
 const rule = (id, r, extra = '') =>
     `#${id}{left:${em(r.left)};top:${em(r.top)};width:${em(r.width)};height:${em(r.height)}${extra}}`;
-const wideWidth = t.client.width + 2 * 8;
+// Round the arrangement, the desktop's margin between a window's edge and
+// its controls (the report text's inset).
+const margin = t.memo1.left;
+const wideWidth = t.client.width + 2 * margin;
 const layoutCss = [
     '/* Written from the core\'s layout table when the site is built. */',
+    // The report window at least the desktop's size; style.css lets it grow
+    // to its longest line.
+    `:root{--form2-width:${em(t.form2.width)};--form2-height:${em(t.form2.height)}}`,
     `@media (min-width: ${em(wideWidth)}) {`,
-    'main{padding:0.75em}',
-    // The text as dense as the window's, the options shared out down each box.
-    `#questionnaire{display:block;position:relative;font-size:0.95em;line-height:1.15;` +
+    `main{padding:${em(margin)}}`,
+    // The title and the menu bar start where the form does.
+    `.bar{padding-inline:max(0.5em,calc((100% - ${em(t.client.width * dense)}) / 2))}`,
+    // The options shared out down each box.
+    `#questionnaire{display:block;position:relative;font-size:${dense}em;line-height:1.15;` +
         `width:${em(t.client.width)};height:${em(t.client.height)}}`,
     '#questionnaire>fieldset{position:absolute;box-sizing:border-box;display:flex;' +
         'flex-direction:column;justify-content:space-evenly}',
-    '.option{min-height:0}',
+    '.option{min-height:0;padding-block:0}',
     '#questionnaire legend,#questionnaire .option span{font-size:0.86em}',
-    '#Form2{width:62em}',
+    // The command again after the form is for long forms only.
+    '.again{display:none}',
     ...t.layout.map((p) => rule(p.name, p)),
     '}',
     '@page{margin:15mm;',
@@ -115,9 +127,9 @@ const layoutCss = [
     '',
 ].join('\n');
 
-const dialogs = `<dialog id="Form2" aria-labelledby="Form2Caption">
+const dialogs = `<dialog id="Form2" aria-modal="true" aria-labelledby="Form2Caption">
 <h2 id="Form2Caption" class="caption">${escape(c.Form2)}</h2>
-<textarea id="Memo1" readonly wrap="off" spellcheck="false" aria-label="${escape(c.Memo1)}"></textarea>
+<textarea id="Memo1" aria-readonly="true" wrap="off" spellcheck="false" autocomplete="off" inputmode="none" aria-label="${escape(c.Memo1)}"></textarea>
 <div class="buttons">
 <button type="button" id="Copy">${escape(c.Copy)}</button>
 <button type="button" id="Print">${escape(c.Print)}</button>
@@ -126,7 +138,7 @@ const dialogs = `<dialog id="Form2" aria-labelledby="Form2Caption">
 <button type="button" id="Button1">${escape(c.Button1)}</button>
 </div>
 </dialog>
-<dialog id="MessageBox" aria-labelledby="MessageBoxCaption" aria-describedby="MessageBoxText">
+<dialog id="MessageBox" aria-modal="true" aria-labelledby="MessageBoxCaption" aria-describedby="MessageBoxText">
 <h2 id="MessageBoxCaption" class="caption"></h2>
 <p id="MessageBoxText"></p>
 <div class="buttons"><span class="gap"></span><button type="button" id="MessageBoxOk">${escape(c.Ok)}</button></div>
@@ -170,6 +182,7 @@ const page = src(sources.page)
     .replace('{{NOCORE}}', escape(c.NoCore))
     .replace('{{MENU}}', menu)
     .replace('{{FORM}}', fieldsets.join('\n'))
+    .replace('{{AGAIN}}', `<button type="button" id="N7Again" data-command="N7">${escape(c.N7)}</button>`)
     .replace('{{DIALOGS}}', dialogs)
     .replace('{{TABLES}}', tablesBlock)
     .replace('{{SAMPLE}}', sample.html);

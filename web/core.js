@@ -11,16 +11,26 @@ export const core =
         ? import('./pocherkon.js').then((module) => module.default())
         : Promise.reject(new Error('no WebAssembly'));
 
-// The locale's date names as the date line wants them, from the browser's
-// default locale: full weekday names (Sunday first), stand-alone full month
-// names and the separator between hours and minutes.
+// The date names as the date line wants them, in the languages the user
+// asked the browser for (an engine's own default may be another): full
+// weekday names (Sunday first), stand-alone full month names and the
+// separator between hours and minutes.
 export function dateNames() {
+    const locales = navigator.languages?.length ? [...navigator.languages] : undefined;
+    // A tag the engine does not take leaves its default.
+    const format = (options) => {
+        try {
+            return new Intl.DateTimeFormat(locales, options);
+        } catch {
+            return new Intl.DateTimeFormat(undefined, options);
+        }
+    };
     const day = 24 * 60 * 60 * 1000;
     const sunday = Date.UTC(2023, 0, 1);
-    const weekday = new Intl.DateTimeFormat(undefined, { weekday: 'long', timeZone: 'UTC' });
+    const weekday = format({ weekday: 'long', timeZone: 'UTC' });
     // A month alone is named in its stand-alone form.
-    const month = new Intl.DateTimeFormat(undefined, { month: 'long', timeZone: 'UTC' });
-    const time = new Intl.DateTimeFormat(undefined, {
+    const month = format({ month: 'long', timeZone: 'UTC' });
+    const time = format({
         hour: '2-digit',
         minute: '2-digit',
         hourCycle: 'h23',

@@ -3,6 +3,7 @@
 // to open the drop-down menu, Escape to close it, Enter or Space to run a
 // command. On narrow screens the bar stands in a column behind a menu
 // button.
+import { later, returnTo } from './dialogs.js';
 
 const key = {
     next: { horizontal: 'ArrowRight', vertical: 'ArrowDown' },
@@ -55,10 +56,24 @@ export function wireMenu(commands) {
             rove(item);
         }
     };
+    // In a column, a dialog that the command opens takes the focus straight
+    // from the item and the bar folds away behind it (the focus has left
+    // it), the dialog leading back to the menu button: moved to the button
+    // first, a screen reader would be told of the dialog's button without
+    // the dialog. A command that opens none folds the bar a frame later.
     const activate = (item, top) => {
         const command = commands[item.id];
-        finish(top);
+        if (!narrow.matches) {
+            finish(top);
+            command?.();
+            return;
+        }
+        returnTo(button);
         command?.();
+        later(() => {
+            returnTo(null);
+            if (bar.contains(document.activeElement)) finish(top);
+        });
     };
 
     const arrange = () => {
@@ -67,6 +82,28 @@ export function wireMenu(commands) {
     };
     narrow.addEventListener('change', arrange);
     arrange();
+
+    // On a narrow screen the bar closes once the focus or a tap has left it
+    // and the menu button.
+    const header = button.parentElement;
+    const leave = () => {
+        if (narrow.matches && button.getAttribute('aria-expanded') === 'true') {
+            closeSubmenus();
+            showBar(false);
+        }
+    };
+    // The focus going nowhere (the window left, or a tap on a button that
+    // an engine does not focus) is no leaving; a tap elsewhere is.
+    header.addEventListener('focusout', (event) => {
+        if (event.relatedTarget && !header.contains(event.relatedTarget)) leave();
+    });
+    document.addEventListener('pointerdown', (event) => {
+        if (!header.contains(event.target)) leave();
+    });
+
+    // Commands offered again outside the bar.
+    for (const other of document.querySelectorAll('[data-command]'))
+        other.addEventListener('click', () => commands[other.dataset.command]?.());
 
     button.addEventListener('click', () => {
         const show = button.getAttribute('aria-expanded') !== 'true';
@@ -124,7 +161,11 @@ export function wireMenu(commands) {
             });
         }
         // Closed when the focus goes anywhere else, a click outside included.
+        // In a column the items below it would move up as it closes, under
+        // the finger or pointer about to tap one: there it stays open while
+        // the focus is on the bar, until a command runs or the bar closes.
         item.parentElement.addEventListener('focusout', (event) => {
+            if (narrow.matches && (!event.relatedTarget || bar.contains(event.relatedTarget))) return;
             if (!item.parentElement.contains(event.relatedTarget)) {
                 menu.hidden = true;
                 item.setAttribute('aria-expanded', 'false');

@@ -83,11 +83,14 @@ export async function until(check, what, limit = 60000) {
 }
 
 // A tab whose default locale (Intl's) is Russian: headless Chromium takes
-// navigator.language from --lang but leaves Intl in English.
-export async function newPage(browser, { width = 1280, height = 900, locale = 'ru-RU' } = {}) {
+// navigator.language from --lang but leaves Intl in English. `languages`
+// (as in Accept-Language) replaces the languages the user asks for.
+export async function newPage(browser, { width = 1280, height = 900, locale = 'ru-RU', languages = null } = {}) {
     const page = await browser.newPage();
     const session = await page.createCDPSession();
     await session.send('Emulation.setLocaleOverride', { locale });
+    if (languages)
+        await session.send('Emulation.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: languages });
     await page.setViewport({ width, height });
     page.on('pageerror', (error) => console.error('page error:', error.message));
     return page;

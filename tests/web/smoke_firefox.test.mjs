@@ -9,27 +9,31 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { serve, site } from './harness.mjs';
-import { smoke } from './smoke.mjs';
+import { askedLanguages, narrowScreen, smoke } from './smoke.mjs';
 import { smokeSample } from './smoke_sample.mjs';
 
 const folder = mkdtempSync(join(tmpdir(), 'pocherkon-firefox-'));
 const downloads = join(folder, 'downloads');
 mkdirSync(downloads);
 const server = await serve();
-let browser;
-try {
-    browser = await puppeteer.launch({
+
+// Firefox in a profile of its own; `russian` false leaves Intl in English
+// (the language Firefox has) while the user still asks for Russian.
+async function start(profile, { russian = true } = {}) {
+    const browser = await puppeteer.launch({
         browser: 'firefox',
         executablePath: process.env.FIREFOX ?? '/usr/bin/firefox-esr',
         headless: true,
-        userDataDir: join(folder, 'profile'),
+        userDataDir: join(folder, profile),
         timeout: 120000,
         protocolTimeout: 120000,
-        env: { ...process.env, LANG: 'ru_RU.UTF-8', LC_ALL: 'ru_RU.UTF-8', LANGUAGE: 'ru' },
+        env: russian
+            ? { ...process.env, LANG: 'ru_RU.UTF-8', LC_ALL: 'ru_RU.UTF-8', LANGUAGE: 'ru' }
+            : { ...process.env, LANG: 'en_US.UTF-8', LC_ALL: 'en_US.UTF-8', LANGUAGE: 'en' },
         extraPrefsFirefox: {
-            'intl.locale.requested': 'ru-RU',
+            'intl.locale.requested': russian ? 'ru-RU' : 'en-US',
             'intl.accept_languages': 'ru-RU, ru',
-            'intl.regional_prefs.use_os_locales': true,
+            'intl.regional_prefs.use_os_locales': russian,
             // A download goes straight to this folder, asking nothing.
             'browser.download.dir': downloads,
             'browser.download.folderList': 2,
@@ -39,7 +43,6 @@ try {
             'browser.helperApps.neverAsk.saveToDisk': 'text/plain',
         },
     });
-    console.log(`browser: ${await browser.version()}`);
     const page = await browser.newPage();
     page.on('pageerror', (error) => console.error('page error:', error.message));
     await page.setViewport({ width: 1280, height: 900 });
@@ -47,13 +50,27 @@ try {
         open: (url) => page.goto(url, { waitUntil: 'load' }),
         run: (fn, ...args) => page.evaluate(fn, ...args),
         click: (selector) => page.click(selector),
+        resize: (width, height) => page.setViewport({ width, height }),
         downloads,
     };
+    return { browser, driver };
+}
+
+let browser;
+try {
+    let driver;
+    ({ browser, driver } = await start('profile'));
+    console.log(`browser: ${await browser.version()}`);
     for (const url of [server.origin + '/', pathToFileURL(join(site, 'index.html')).href]) {
         await smoke(driver, url);
         await smokeSample(driver, url);
         console.log(`ok ${url}`);
     }
+    for (const width of [320, 375]) console.log(`ok narrow ${await narrowScreen(driver, server.origin + '/', width)} px`);
+    await browser.close();
+    ({ browser, driver } = await start('english', { russian: false }));
+    await askedLanguages(driver, server.origin + '/');
+    console.log('ok languages asked for');
 } finally {
     await browser?.close();
     await server.close();
