@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -20,7 +21,8 @@
 // The saving primitives on Linux and other POSIX systems. A new report is
 // an unnamed file (O_TMPFILE): a new target is linked straight to its name,
 // an old one replaced by a rename of a hidden second name. Without unnamed
-// files, a hidden named file takes its place from the start.
+// files, a hidden named file takes its place from the start, and a new
+// target's name only while nothing has it.
 
 namespace pocherkon::detail {
 namespace fs = std::filesystem;
@@ -94,6 +96,30 @@ bool LinkTo(int fd, const fs::path &name) {
         return true;
     // Without /proc, only a privileged process may link by descriptor.
     return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// A named temporary file takes a new file's name only while the name is
+// free: a file another program made there since the save looked stays, and
+// the name is refused (EEXIST). One step where the file system renames
+// without replacing (vfat and exfat among those without unnamed files);
+// else a second name and the temporary one removed (NFS). A file system
+// with neither refuses, and the new file is then made under its name.
+SystemError NameNewFile(Temporary &file, const fs::path &name) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, file.name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+        file.name.clear();
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+#endif
+    if (::linkat(AT_FDCWD, file.name.c_str(), AT_FDCWD, name.c_str(), 0) != 0)
+        return LastError();
+    // The report has its name. Should the temporary one stay (the folder
+    // refusing to remove it), a save there after this process has ended
+    // removes it.
+    ::unlink(std::exchange(file.name, {}).c_str());
+    return 0;
 }
 
 // The umask can only be set, and setting it to read it would race with
@@ -422,6 +448,8 @@ public:
                     return LastError();
             }
         }
+        if (!replace)
+            return NameNewFile(file, target.path);
         return ::rename(file.name.c_str(), target.path.c_str()) == 0 ? 0 : LastError();
     }
 

@@ -37,6 +37,28 @@ WriteResult CannotCreate(std::string_view shownPath, std::string_view descriptio
     return Failure(std::move(message));
 }
 
+// Complete reports a killed save left under a temporary name. A file is
+// removed only when it is certainly this machine's and its maker certainly
+// dead: its name carries the same set of process ids as ours (a digest of
+// the boot and process-id namespace, or of the computer and installation),
+// where that process id now runs nothing. A process id alone says nothing
+// in a folder another computer, container or Wine prefix can write, and a
+// file's age says nothing of a save that is slow, so anything else stays.
+// True when one was removed.
+bool RemoveStaleTemporaries(FileSystem &files, const Target &target) {
+    const TemporaryOwner self = files.Self();
+    bool removed = false;
+    for (const std::string &name : files.TemporaryNames(target)) {
+        const auto owner = TemporaryOwnerOf(name);
+        if (owner && owner->machine == self.machine && owner->process != self.process &&
+            files.ProcessGone(owner->process)) {
+            files.RemoveOwnFile(target, name);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
 class Saver {
 public:
     Saver(FileSystem &files, const Target &target, std::string_view bytes,
@@ -213,24 +235,6 @@ private:
         return {};
     }
 
-    // Complete reports a killed save left under a temporary name. A file is
-    // removed only when it is certainly this machine's and its maker
-    // certainly dead: its name carries the same set of process ids as ours
-    // (a digest of the boot and process-id namespace, or of the computer
-    // and installation), where that process id now runs nothing. A process
-    // id alone says nothing in a folder another computer, container or Wine
-    // prefix can write, and a file's age says nothing of a save that is
-    // slow, so anything else stays.
-    void RemoveStaleTemporaries() {
-        const TemporaryOwner self = files_.Self();
-        for (const std::string &name : files_.TemporaryNames(target_)) {
-            const auto owner = TemporaryOwnerOf(name);
-            if (owner && owner->machine == self.machine && owner->process != self.process &&
-                files_.ProcessGone(owner->process))
-                files_.RemoveOwnFile(target_, name);
-        }
-    }
-
     // A temporary file discarded on every path but the one where it took
     // the target's name: the only place that decides it.
     class Discarded {
@@ -253,7 +257,7 @@ private:
 
     // Replace or Create, giving way where DecideSave says a step may.
     StepEnd WriteNewFile(bool replace) {
-        RemoveStaleTemporaries();
+        RemoveStaleTemporaries(files_, target_);
         Temporary temp = files_.MakeTemporary(target_, replace);
         if (temp.handle == kNoHandle)
             return GiveWay(CannotCreateFor(temp.error));
@@ -297,7 +301,13 @@ private:
 
 WriteResult SaveBytes(FileSystem &files, const fs::path &path, std::string_view bytes,
                       const SaveSettings &settings, Method *used) {
-    const Target target = files.LookAt(path);
+    Target target = files.LookAt(path);
+    // A save killed between linking a new file to its name and removing
+    // the temporary name leaves that name as a second one of the file,
+    // which would have every later save write it in place.
+    if (target.facts.kind == TargetKind::Regular && target.facts.links > 1 &&
+        RemoveStaleTemporaries(files, target))
+        target = files.LookAt(path);
     Saver saver(files, target, bytes, settings);
     StepEnd end = GiveWay(StreamWriteError());
     for (const Method method : DecideSave(target.facts)) {

@@ -110,7 +110,8 @@ public:
     // Makes the temporary file look like any file newly created there.
     virtual SystemError SetNewFileMetadata(const Temporary &file) = 0;
     // Gives the complete temporary file the target's name in one step,
-    // replacing the file there when `replace`. On failure `file` is what is
+    // replacing the file there when `replace`, else only while no file has
+    // that name. On failure `file` is what is
     // left of the temporary (a name it was given, a handle closed), to be
     // tried again or discarded; nothing else made for the rename is left.
     virtual SystemError TakeName(Temporary &file, const Target &target, bool replace) = 0;

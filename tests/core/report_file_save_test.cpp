@@ -263,7 +263,10 @@ TEST_F(SavingWithFaults, DeviceErrorInPlaceLeavesTheOldBytes) {
 // A complete report a killed save left is removed by the next save only
 // where it is certainly this machine's and its maker certainly gone. Here
 // every process id looks gone, as another computer's or container's does:
-// only the machine in the name keeps a save in progress elsewhere safe.
+// only the machine in the name keeps a save in progress elsewhere safe. A
+// leftover that is a second name of the file (a kill between linking a new
+// file to its name and removing the temporary one) goes before the plan is
+// made, so the file is replaced rather than written in place.
 TEST_F(SavingWithFaults, OnlyThisMachinesLeftoversOfGoneProcessesAreRemoved) {
     FaultyFiles files({});
     std::set<unsigned long> asked;
@@ -279,6 +282,7 @@ TEST_F(SavingWithFaults, OnlyThisMachinesLeftoversOfGoneProcessesAreRemoved) {
         const char *what;
         std::string name;
         bool removed;
+        bool secondName = false; // a hard link to the file saved
     } cases[] = {
         {"this machine's, process gone", TemporaryName({self.machine, other}, 1), true},
         {"another machine's", TemporaryName({elsewhere, other}, 2), false},
@@ -286,12 +290,17 @@ TEST_F(SavingWithFaults, OnlyThisMachinesLeftoversOfGoneProcessesAreRemoved) {
         {"this process's own", TemporaryName(self, 4), false},
         {"an earlier form without the machine", ".r.txt.~pocherkon-3999999-Zq7Lp2", false},
         {"an earlier Windows form", "~pocherkon-3999999-0badf00d.tmp", false},
+        {"this machine's, process gone, a second name of the file",
+         TemporaryName({self.machine, other}, 6), true, true},
     };
     const fs::path path = dir / test::PathOf("Диагноз.txt");
     WriteBytes(path, previous);
     std::set<std::string> expected = {"Диагноз.txt"};
     for (const auto &c : cases) {
-        WriteBytes(dir / c.name, bytes);
+        if (c.secondName)
+            fs::create_hard_link(path, dir / c.name);
+        else
+            WriteBytes(dir / c.name, bytes);
         if (!c.removed)
             expected.insert(c.name);
     }

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,11 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace pocherkon::detail {
+// Printed by the tables' failure messages (report_file_plan_test.cpp).
+void PrintTo(Method method, std::ostream *out);
+} // namespace pocherkon::detail
 
 namespace pocherkon {
 namespace {
@@ -1029,6 +1035,162 @@ TEST_F(ReportFile, ReplacementIsTheSaversAloneUntilItHoldsTheOldPermissions) {
     EXPECT_NE(Identify(path)->ino, id->ino);
     EXPECT_EQ(seen, (std::vector<test::Call>{test::Call::WriteAt, test::Call::CopyMetadata,
                                              test::Call::Sync, test::Call::TakeName}));
+}
+
+// ---- A new file and a name taken meanwhile -----------------------------------
+
+// What a file system may lack, refused as one that lacks it refuses.
+enum class Lack {
+    UnnamedFiles,           // O_TMPFILE: EOPNOTSUPP
+    RenameWithoutReplacing, // RENAME_NOREPLACE: EINVAL (NFS)
+    HardLinks,              // EPERM (vfat, exfat)
+};
+
+// Runs `body` in a child process whose system call filter refuses what
+// `lacks` names; its reply comes back through a pipe. Nothing where the
+// system takes no such filters.
+std::optional<std::string> RunLacking(std::initializer_list<Lack> lacks,
+                                      const std::function<std::string()> &body) {
+    constexpr auto kNumber = static_cast<__u32>(offsetof(seccomp_data, nr));
+    // The low half of a 64-bit argument.
+    const auto argument = [](unsigned index) {
+        return static_cast<__u32>(offsetof(seccomp_data, args) + index * sizeof(__u64) +
+                                  (std::endian::native == std::endian::big ? 4 : 0));
+    };
+    std::vector<sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kNumber)};
+    const auto refuse = [&](long call, int error) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(error)));
+    };
+    // Only where the flags argument has `flag`.
+    const auto refuseFlag = [&](long call, unsigned flags, __u32 flag, int error) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 4));
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(flags)));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, flag, 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(error)));
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kNumber));
+    };
+    constexpr auto kUnnamed = static_cast<__u32>(O_TMPFILE & ~O_DIRECTORY);
+    for (const Lack lack : lacks)
+        switch (lack) {
+        case Lack::UnnamedFiles:
+            refuseFlag(__NR_openat, 2, kUnnamed, EOPNOTSUPP);
+#ifdef __NR_open
+            refuseFlag(__NR_open, 1, kUnnamed, EOPNOTSUPP);
+#endif
+            break;
+        case Lack::RenameWithoutReplacing:
+            refuseFlag(__NR_renameat2, 4, RENAME_NOREPLACE, EINVAL);
+            break;
+        case Lack::HardLinks:
+            refuse(__NR_linkat, EPERM);
+#ifdef __NR_link
+            refuse(__NR_link, EPERM);
+#endif
+            break;
+        }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return "";
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(3);
+        const std::string reply = body();
+        const ssize_t written = ::write(fds[1], reply.data(), reply.size());
+        ::_exit(written == static_cast<ssize_t>(reply.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string reply;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        return std::nullopt;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return reply;
+}
+
+// A new report takes the name the user chose only while nothing has it: a
+// file another program made there after the save looked stays as it is, and
+// the save is refused with the system's reason, whatever means of naming a
+// file the file system lacks. One with none of them has the new file made
+// under its name directly.
+TEST_F(ReportFile, NewFileNeverReplacesOneMadeMeanwhile) {
+    using detail::Method;
+    const struct {
+        const char *name;
+        std::initializer_list<Lack> lacks;
+        Method used; // where the name stays free
+    } cases[] = {
+        {"unnamed file linked to its name", {}, Method::Create},
+        {"no unnamed files nor hard links (vfat): renamed without replacing",
+         {Lack::UnnamedFiles, Lack::HardLinks},
+         Method::Create},
+        {"no unnamed files nor such a rename (NFS): linked to its name",
+         {Lack::UnnamedFiles, Lack::RenameWithoutReplacing},
+         Method::Create},
+        {"none of them: made under its name",
+         {Lack::UnnamedFiles, Lack::RenameWithoutReplacing, Lack::HardLinks},
+         Method::CreateDirect},
+    };
+    const fs::path path = dir / "Диагноз.txt";
+    const auto held = [&] {
+        const std::string now = ReadAll(path);
+        return now == previous ? "the other program's file"
+               : now == bytes  ? "the new report"
+                               : "something else";
+    };
+    // What any new file there gets.
+    WriteBytes(path, "");
+    const mode_t fresh = Mode(path);
+    fs::remove(path);
+    for (const auto &c : cases)
+        for (const bool taken : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (taken ? ", the name taken meanwhile" : ""));
+            std::error_code ec;
+            fs::remove(path, ec);
+            const auto reply = RunLacking(c.lacks, [&] {
+                test::FaultyFiles files({});
+                files.watch = [&](test::Call call, detail::Handle) {
+                    if (taken && call == test::Call::TakeName && files.Calls(call) == 0)
+                        WriteBytes(path, previous);
+                };
+                Method used = Method::Refuse;
+                const WriteResult result = detail::SaveBytes(files, path, bytes, {}, &used);
+                return std::to_string(static_cast<int>(used)) + (result.ok ? "+" : "-") +
+                       result.message;
+            });
+            if (!reply)
+                GTEST_SKIP() << "no seccomp filters here";
+            const std::size_t sign = reply->find_first_of("+-");
+            ASSERT_NE(sign, std::string::npos) << *reply;
+            const auto used = static_cast<Method>(std::stoi(reply->substr(0, sign)));
+            const bool ok = (*reply)[sign] == '+';
+            const std::string message = reply->substr(sign + 1);
+            if (taken) {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(message, CannotCreate(path, std::strerror(EEXIST)));
+                EXPECT_STREQ(held(), "the other program's file");
+            } else {
+                EXPECT_TRUE(ok) << message;
+                EXPECT_EQ(used, c.used);
+                EXPECT_STREQ(held(), "the new report");
+                EXPECT_EQ(Mode(path), fresh);
+            }
+            EXPECT_EQ(Listing(dir), std::set<std::string>{"Диагноз.txt"})
+                << "no temporary file may be left";
+        }
 }
 
 // ---- Killed saves -------------------------------------------------------------
