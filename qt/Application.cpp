@@ -3,6 +3,7 @@
 #include "Style.h"
 #include "Text.h"
 #include "config.h"
+#include "layout.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -13,8 +14,6 @@
 
 namespace pocherkon {
 namespace {
-
-constexpr int kFormFontPixelSize = 11;
 
 QFont ResolveFormFont() {
     // Looked up in the list of installed families: asking for a missing
@@ -29,7 +28,7 @@ QFont ResolveFormFont() {
         }
     }
     QFont font(chosen);
-    font.setPixelSize(kFormFontPixelSize);
+    font.setPixelSize(kFormFontPixelHeight);
     return font;
 }
 

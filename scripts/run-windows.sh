@@ -11,8 +11,12 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --parts=linux,windows win64 pocherkon
 program="$PWD/build/win64/win32/pocherkon.exe"
 # The program speaks Russian whatever the system does; its dialogs follow
-# the locale, so a system without one gets the Russian locale.
-export LANG="${LANG:-ru_RU.UTF-8}"
+# the locale, so a system without one (unset, or only C or POSIX) gets the
+# Russian locale. Wine takes its code page from it too: in a prefix made
+# under C, "MS Sans Serif" has no Cyrillic.
+case "${LANG:-C}" in
+C | C.* | POSIX) export LANG=ru_RU.UTF-8 ;;
+esac
 
 if [[ -n "${DISPLAY:-}" ]]; then
     exec scripts/wine-run.sh --arch=x86_64 --prefix="$PWD/build/win64/wineprefix" "$program"

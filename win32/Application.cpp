@@ -5,6 +5,7 @@
 #include "Geometry.h"
 #include "Text.h"
 #include "config.h"
+#include "layout.h"
 
 #include <commctrl.h>
 
@@ -216,7 +217,7 @@ std::span<const wchar_t *const> FormFontFamilies() {
     return families;
 }
 
-int FormFontHeight(UINT dpi) { return Scale(11, dpi); }
+int FormFontHeight(UINT dpi) { return Scale(kFormFontPixelHeight, dpi); }
 
 std::wstring FormFontFace() { return FaceForHeight(FormFontHeight(kDesignDpi)); }
 
