@@ -279,8 +279,7 @@ void FindLines(Work &w, double slope, double partHeight) {
                 nearest = b;
             }
         }
-        // Far from every line: not on one (a doodle in the margin).
-        if (nearestDistance > 2 * partHeight) {
+        if (nearestDistance > kLimits.lineReachParts * partHeight) {
             continue;
         }
         members[nearest].push_back(label);
@@ -459,7 +458,7 @@ void FitBaseline(LineWork &line) {
     for (std::size_t i = 0; i < line.top.size(); ++i) {
         if (line.top[i] >= 0) {
             const double h = line.BaselineAt(line.x0 + double(i)) - line.top[i] + 1;
-            if (h > 0.2 * roughXh) {
+            if (h > kLimits.xHeightMinColumn * roughXh) {
                 heights.push_back(h);
             }
         }
@@ -487,7 +486,8 @@ void FitBaseline(LineWork &line) {
 void FindStrokes(const Work &w, const LineWork &line, std::vector<Stroke> &out,
                  std::vector<double> &weights) {
     const double maxRun = std::max(2.0, kLimits.strokeMaxRunWidths * w.strokeWidth);
-    const double minHeight = std::max(4.0, kLimits.strokeMinHeightXh * line.xHeight);
+    const double minHeight =
+        std::max(double(kLimits.strokeMinRows), kLimits.strokeMinHeightXh * line.xHeight);
     std::vector<bool> inLine(w.components.parts.size(), false);
     for (int label : line.parts) {
         inLine[label] = w.letterPart[label];
@@ -763,7 +763,8 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     w.letterPart.assign(w.components.parts.size(), false);
     for (std::size_t i = 0; i < w.components.parts.size(); ++i) {
         const Component &part = w.components.parts[i];
-        if (part.area >= std::max(4.0, speck) && part.box.height >= 2 * w.strokeWidth) {
+        if (part.area >= std::max(4.0, speck) &&
+            part.box.height >= kLimits.letterMinStrokeHeights * w.strokeWidth) {
             w.letterPart[i] = true;
             partHeights.push_back(part.box.height);
         }
@@ -774,7 +775,7 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     }
     const double partHeight = Quantile(partHeights, 0.5);
     for (std::size_t i = 0; i < w.components.parts.size(); ++i) {
-        if (w.components.parts[i].box.height > 3 * kLimits.maxComponentLines * partHeight) {
+        if (w.components.parts[i].box.height > kLimits.maxComponentParts * partHeight) {
             w.letterPart[i] = false;
         }
     }
