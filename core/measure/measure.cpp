@@ -689,6 +689,8 @@ std::optional<double> CapitalHeight(const Work &w, const LineWork &line, const W
     return h;
 }
 
+Measurement MeasureRaster(Raster raster, int factor, const Options &options);
+
 Box Scaled(const Box &b, int f) { return Box{b.x * f, b.y * f, b.width * f, b.height * f}; }
 Point Scaled(const Point &p, int f) { return Point{p.x * f, p.y * f}; }
 
@@ -714,10 +716,34 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     }
     const double pixels = double(image.width) * image.height;
     const int factor = std::max(1, int(std::ceil(std::sqrt(pixels / kLimits.maxWorkingPixels))));
-    m.workingFactor = factor;
+    Raster raster = Downscale(image, factor);
+    Measurement found = MeasureRaster(raster, factor, options);
+    if (found.failure == Failure::NoWriting) {
+        // Writing that runs up or down the picture (a photo taken on its
+        // side) shows its lines across the columns instead.
+        Raster turned;
+        turned.width = raster.height;
+        turned.height = raster.width;
+        turned.pixels.resize(raster.pixels.size());
+        for (int y = 0; y < raster.height; ++y) {
+            for (int x = 0; x < raster.width; ++x) {
+                turned.pixels[std::size_t(x) * turned.width + y] = raster.At(x, y);
+            }
+        }
+        if (MeasureRaster(std::move(turned), factor, options).failure == Failure::None) {
+            found.failure = Failure::Sideways;
+        }
+    }
+    return found;
+}
 
+namespace {
+
+Measurement MeasureRaster(Raster raster, int factor, const Options &options) {
+    Measurement m;
+    m.workingFactor = factor;
     Work w;
-    w.raster = Downscale(image, factor);
+    w.raster = std::move(raster);
     double noise = NoiseSigma(w.raster);
     if (noise > kLimits.noiseToSmooth) {
         w.unsmoothed = w.raster;
@@ -918,5 +944,7 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     m.suggestions = Suggest(m, shapes, shaped);
     return m;
 }
+
+} // namespace
 
 } // namespace pocherkon::measure
