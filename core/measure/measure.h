@@ -117,9 +117,10 @@ struct Suggestion {
     double confidence = 0;  // 0 to 1
 };
 
-// NoWriting: an empty page, or a picture of something else. BadImage: the
-// raster's sizes do not match its bytes.
-enum class Failure { None, NoWriting, BadImage };
+// NoWriting: an empty page, or a picture of something else. Sideways: the
+// writing runs up or down the picture; turned a quarter it would be read.
+// BadImage: the raster's sizes do not match its bytes.
+enum class Failure { None, NoWriting, BadImage, Sideways };
 
 // All lengths and points are in the given image's pixels, and directions
 // are measured against the paper's rules where it has them, else against the
