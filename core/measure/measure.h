@@ -59,6 +59,8 @@ struct TextLine {
     std::vector<Point> baseline; // left to right
     double directionDeg = 0;     // positive when rising to the right
     LineShape shape = LineShape::Straight;
+    // False for a line too short to tell its shape; it then counts for none.
+    bool shapeMeasured = false;
     double xHeightPx = 0;
 };
 
@@ -78,8 +80,8 @@ struct Slant {
 
 struct StrokeMeasure {
     double widthPx = 0;
-    double darkness = 0;        // 0 paper to 1 black: how dark the ink is
-    double ratioToXHeight = 0;  // widthPx / x-height
+    double darkness = 0;       // 0 paper to 1 black: how dark the ink is
+    double ratioToXHeight = 0; // widthPx / x-height
 };
 
 enum class ScaleSource { None, Given, UserMarked, SquaredPaper, RuledPaper };
@@ -107,10 +109,21 @@ struct Suggestion {
     double confidence = 0;  // 0 to 1
 };
 
-enum class Failure { None, NoWriting };
+// NoWriting: an empty page, or a picture of something else. BadImage: the
+// raster's sizes do not match its bytes.
+enum class Failure { None, NoWriting, BadImage };
 
+// All lengths and points are in the given image's pixels, and directions
+// are measured against the paper's rules where it has them, else against the
+// image's rows.
 struct Measurement {
     Failure failure = Failure::None;
+    // Pictures beyond a few megapixels are read averaged down by this whole
+    // factor (1: read as given); figures are still in the image's pixels.
+    int workingFactor = 1;
+    // The rules' direction in the image (positive rising to the right),
+    // where the paper has steady rules: the camera's tilt.
+    std::optional<double> paperDeg;
     std::vector<TextLine> lines;
     double baselineDeg = 0; // of all lines together
     LineShape lineShape = LineShape::Straight;
@@ -124,9 +137,9 @@ struct Measurement {
     std::vector<Suggestion> suggestions;
 };
 
-Measurement Measure(const GreyImage& image, const Options& options = {});
+Measurement Measure(const GreyImage &image, const Options &options = {});
 
 // Millimetres of a length in pixels, where the scale is known.
-std::optional<double> Millimetres(const Scale& scale, double pixels);
+std::optional<double> Millimetres(const Scale &scale, double pixels);
 
 } // namespace pocherkon::measure

@@ -1,0 +1,201 @@
+#pragma once
+
+// Every threshold the measurement uses, in one place, each with its reason.
+// Lengths given "per x-height" scale with the writing; those in pixels are
+// of the working raster.
+
+namespace pocherkon::measure {
+
+struct Limits {
+    // --- The working raster -------------------------------------------------
+    // Larger pictures are averaged down by a whole factor first: beyond this
+    // a photo holds no more of the writing, only more time and memory.
+    double maxWorkingPixels;
+    // Below this on either side there is nothing to read.
+    int minSide;
+
+    // --- Ink and paper ------------------------------------------------------
+    // Noise (grey levels, one standard deviation) above which the raster is
+    // smoothed before thresholding: phone photos in dim light.
+    double noiseToSmooth;
+    // Sauvola's k and dynamic range: the usual values for documents.
+    double sauvolaK;
+    double sauvolaRange;
+    // The window, as a part of the shorter side: wider than a letter on a
+    // page, narrow enough to follow the light across it.
+    double sauvolaWindowPart;
+    int sauvolaWindowMin;
+    // Ink must be this many grey levels darker than its surroundings: noise
+    // and paper texture are not.
+    double minContrast;
+    // Ink covering more of the picture than this is not writing on paper.
+    double maxInkFraction;
+
+    // --- Paper rules --------------------------------------------------------
+    // A camera held a little askew: the rules are searched within this tilt.
+    double maxTiltDeg;
+    // A rule runs along at least this part of the picture...
+    double ruleMinCoverage;
+    // ...and stands out this much against the rows a few pixels off it,
+    // which handwriting (dense over a whole x-height) does not.
+    double ruleMinContrast;
+    // Three rules at a steady pitch make squared or ruled paper.
+    int minRulesForPitch;
+    // How far a pitch may wander and still count as steady.
+    double pitchTolerance;
+    // Squared and ruled families within this of each other are one paper.
+    double squaredPitchMatch;
+    // A square of school exercise paper, and a ruled notebook's line pitch.
+    double squareMm;
+    double ruledPitchMm;
+
+    // --- Components ---------------------------------------------------------
+    // Specks below this many stroke areas are noise or dust, not letters.
+    double minSpeckStrokeAreas;
+    // A component taller than this many line pitches is a drawing, a
+    // signature flourish or a frame, and is left out of the lines.
+    double maxComponentLines;
+    // Parts lower than this part of the x-height are dots and accents.
+    double letterMinHeight;
+
+    // --- Lines --------------------------------------------------------------
+    // Writing is searched within this direction of the picture's rows.
+    double maxLineDeg;
+    // A row belongs to a line where the ink exceeds this part of the mean
+    // over inked rows.
+    double lineRowPart;
+    // Baselines are sampled every this many x-heights.
+    double baselineStepXh;
+    // The baseline's point in a stretch: bottoms of the columns, taken at
+    // this quantile (descenders are the deepest few).
+    double baselineQuantile;
+    // The x-height: tops of the columns above the baseline at this quantile
+    // (ascenders and capitals are the tallest few, joins the lowest).
+    double xHeightQuantile;
+    // A line whose baseline strays less than this (RMS, per x-height) from
+    // a straight one is straight.
+    double straightRmsXh;
+    // It is arched where a parabola leaves less than this part of the
+    // straight line's deviation; otherwise it waves.
+    double archedResidualPart;
+    // Lines shorter than this many x-heights say nothing of their shape.
+    double minShapeLengthXh;
+
+    // --- Slant --------------------------------------------------------------
+    // A stroke is near-vertical where each row crosses it in a run at most
+    // this many stroke widths long (45 degrees is 1.4).
+    double strokeMaxRunWidths;
+    // It must rise at least this part of the x-height...
+    double strokeMinHeightXh;
+    // ...and keep straight: RMS off its line within this part of its length
+    // plus half a pixel (bowls of o and a are not).
+    double strokeStraightness;
+    // Fewer strokes than this give no slant.
+    int minStrokes;
+
+    // --- Words and joins ----------------------------------------------------
+    // A gap wider than this many x-heights parts two words.
+    double wordGapXh;
+    // A cursive letter is this many x-heights wide with its join.
+    double letterPitchXh;
+    // Height trend is read on words at least this many letters long.
+    int trendMinLetters;
+
+    // --- Suggestions --------------------------------------------------------
+    // Slant: the midpoints between 45, 90 and 125 degrees.
+    double slantRightBelowDeg;
+    double slantLeftAboveDeg;
+    // Strokes' spread from which the slant is mixed, and sharply mixed.
+    double mixedSpreadDeg;
+    double sharpMixedSpreadDeg;
+    // Distance from a boundary that earns full confidence.
+    double slantFullConfidenceDeg;
+    // Pressure by stroke width per x-height: thin, bold, very bold.
+    double strokeThinRatio;
+    double strokeBoldRatio;
+    double strokeVeryBoldRatio;
+    // Ink lighter than this is a faint hand (0 paper, 1 black).
+    double faintDarkness;
+    // Lines: the share of lines that must agree on a shape.
+    double shapeAgreement;
+    // Joins: joined letters over all after a word's first.
+    double joinedAbove;
+    double separateBelow;
+    double halfJoinedWithin; // around one half
+    // Capitals in millimetres: about 6 mm is normal, then big, very big.
+    double capitalBigMm;
+    double capitalVeryBigMm;
+    // Word configuration: height trend (relative) that counts as growing or
+    // shrinking, and the number of words that must show it.
+    double trendGrowing;
+    double trendNormalWithin;
+    int trendMinWords;
+    // Fewer letters than this make no writing at all.
+    int minLetters;
+};
+
+inline constexpr Limits kLimits{
+    .maxWorkingPixels = 4.2e6,
+    .minSide = 24,
+
+    .noiseToSmooth = 5.0,
+    .sauvolaK = 0.2,
+    .sauvolaRange = 128.0,
+    .sauvolaWindowPart = 1.0 / 24,
+    .sauvolaWindowMin = 15,
+    .minContrast = 18.0,
+    .maxInkFraction = 0.3,
+
+    .maxTiltDeg = 6.0,
+    .ruleMinCoverage = 0.3,
+    .ruleMinContrast = 2.5,
+    .minRulesForPitch = 3,
+    .pitchTolerance = 0.12,
+    .squaredPitchMatch = 0.1,
+    .squareMm = 5.0,
+    .ruledPitchMm = 8.0,
+
+    .minSpeckStrokeAreas = 2.0,
+    .maxComponentLines = 2.5,
+    .letterMinHeight = 0.4,
+
+    .maxLineDeg = 12.0,
+    .lineRowPart = 0.25,
+    .baselineStepXh = 2.0,
+    .baselineQuantile = 0.7,
+    .xHeightQuantile = 0.65,
+    .straightRmsXh = 0.11,
+    .archedResidualPart = 0.5,
+    .minShapeLengthXh = 10.0,
+
+    .strokeMaxRunWidths = 2.4,
+    .strokeMinHeightXh = 0.5,
+    .strokeStraightness = 0.05,
+    .minStrokes = 8,
+
+    .wordGapXh = 0.6,
+    .letterPitchXh = 1.0,
+    .trendMinLetters = 4,
+
+    .slantRightBelowDeg = 67.5,
+    .slantLeftAboveDeg = 107.5,
+    .mixedSpreadDeg = 11.0,
+    .sharpMixedSpreadDeg = 20.0,
+    .slantFullConfidenceDeg = 12.0,
+    .strokeThinRatio = 0.06,
+    .strokeBoldRatio = 0.17,
+    .strokeVeryBoldRatio = 0.25,
+    .faintDarkness = 0.35,
+    .shapeAgreement = 0.6,
+    .joinedAbove = 0.85,
+    .separateBelow = 0.15,
+    .halfJoinedWithin = 0.15,
+    .capitalBigMm = 8.5,
+    .capitalVeryBigMm = 13.0,
+    .trendGrowing = 0.25,
+    .trendNormalWithin = 0.1,
+    .trendMinWords = 3,
+    .minLetters = 5,
+};
+
+} // namespace pocherkon::measure

@@ -1,0 +1,242 @@
+#include "paper.h"
+
+#include "limits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pocherkon::measure::detail {
+
+namespace {
+
+// Ink pixels as (along, across): x, y for rows, y, x for columns.
+struct Pixel {
+    int along;
+    int across;
+};
+
+std::vector<Pixel> InkPixels(const Bits &bits, bool vertical) {
+    std::vector<Pixel> out;
+    for (int y = 0; y < bits.height; ++y) {
+        for (int x = 0; x < bits.width; ++x) {
+            if (bits.At(x, y)) {
+                out.push_back(vertical ? Pixel{y, x} : Pixel{x, y});
+            }
+        }
+    }
+    return out;
+}
+
+struct Profile {
+    int origin = 0; // the bin of offset 0
+    std::vector<int> counts;
+};
+
+Profile Project(const std::vector<Pixel> &pixels, double slope, int alongSize, int acrossSize,
+                std::size_t step) {
+    Profile p;
+    const int spill = int(std::ceil(std::abs(slope) * alongSize)) + 1;
+    p.origin = spill;
+    p.counts.assign(std::size_t(acrossSize + 2 * spill), 0);
+    for (std::size_t i = 0; i < pixels.size(); i += step) {
+        const int bin = int(std::lround(pixels[i].across - slope * pixels[i].along)) + spill;
+        ++p.counts[bin];
+    }
+    return p;
+}
+
+// Narrow peaks only: each bin against its neighbours a few bins off, so
+// that the dense but broad band of a written line adds little.
+double Sharpness(const Profile &p) {
+    double score = 0;
+    const int n = int(p.counts.size());
+    for (int b = 6; b + 6 < n; ++b) {
+        double around = 0;
+        for (int d = 3; d <= 6; ++d) {
+            around += p.counts[b - d] + p.counts[b + d];
+        }
+        const double excess = p.counts[b] - around / 8;
+        if (excess > 0) {
+            score += excess * excess;
+        }
+    }
+    return score;
+}
+
+double BestSlope(const std::vector<Pixel> &pixels, int alongSize, int acrossSize) {
+    const double maxSlope = std::tan(kLimits.maxTiltDeg * std::numbers::pi / 180);
+    const std::size_t coarseStep = std::max<std::size_t>(1, pixels.size() / 150000);
+    double best = 0;
+    double bestScore = -1;
+    const double coarse = 0.5 * std::numbers::pi / 180;
+    for (double s = -maxSlope; s <= maxSlope + 1e-9; s += coarse) {
+        const double score = Sharpness(Project(pixels, s, alongSize, acrossSize, coarseStep));
+        if (score > bestScore) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    const double fine = 0.04 * std::numbers::pi / 180;
+    const double centre = best;
+    for (int i = -7; i <= 7; ++i) {
+        const double s = centre + i * fine;
+        const double score = Sharpness(Project(pixels, s, alongSize, acrossSize, 1));
+        if (score > bestScore) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    return best;
+}
+
+double SteadyPitch(const std::vector<double> &offsets) {
+    if (int(offsets.size()) < kLimits.minRulesForPitch) {
+        return 0;
+    }
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < offsets.size(); ++i) {
+        gaps.push_back(offsets[i] - offsets[i - 1]);
+    }
+    std::vector<double> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    if (median <= 2) {
+        return 0;
+    }
+    // Gaps of whole pitches (a rule lost under the writing is still a
+    // pitch away from the next); the pitch is read over their whole span.
+    double span = 0;
+    int pitches = 0;
+    int steady = 0;
+    for (double gap : gaps) {
+        const double n = std::round(gap / median);
+        if (n >= 1 && std::abs(gap - n * median) <= kLimits.pitchTolerance * median) {
+            span += gap;
+            pitches += int(n);
+            ++steady;
+        }
+    }
+    if (steady + 1 < kLimits.minRulesForPitch || steady * 3 < int(gaps.size()) * 2) {
+        return 0;
+    }
+    return span / pitches;
+}
+
+} // namespace
+
+RuleFamily FindRules(const Bits &bits, bool vertical) {
+    RuleFamily family;
+    family.vertical = vertical;
+    const int alongSize = vertical ? bits.height : bits.width;
+    const int acrossSize = vertical ? bits.width : bits.height;
+    const std::vector<Pixel> pixels = InkPixels(bits, vertical);
+    if (pixels.empty() || alongSize < 8 || acrossSize < 8) {
+        return family;
+    }
+    family.slope = BestSlope(pixels, alongSize, acrossSize);
+    const Profile p = Project(pixels, family.slope, alongSize, acrossSize, 1);
+    const int n = int(p.counts.size());
+    const double minCount = kLimits.ruleMinCoverage * alongSize;
+    int b = 6;
+    while (b + 6 < n) {
+        // A rule may be a few bins thick: its sum over three bins, against
+        // the bins beyond it.
+        const double body = p.counts[b - 1] + p.counts[b] + p.counts[b + 1];
+        const bool peak = p.counts[b] >= p.counts[b - 1] && p.counts[b] >= p.counts[b + 1];
+        if (!peak || body < minCount) {
+            ++b;
+            continue;
+        }
+        double around = 0;
+        for (int d = 4; d <= 6; ++d) {
+            around += p.counts[b - d] + p.counts[b + d];
+        }
+        around /= 6;
+        if (p.counts[b] < kLimits.ruleMinContrast * std::max(1.0, around)) {
+            ++b;
+            continue;
+        }
+        // Its extent: the neighbouring bins above half the peak.
+        int lo = b;
+        int hi = b;
+        while (lo > 0 && p.counts[lo - 1] * 2 >= p.counts[b]) {
+            --lo;
+        }
+        while (hi + 1 < n && p.counts[hi + 1] * 2 >= p.counts[b]) {
+            ++hi;
+        }
+        double weight = 0;
+        double centre = 0;
+        for (int i = lo; i <= hi; ++i) {
+            weight += p.counts[i];
+            centre += double(p.counts[i]) * i;
+        }
+        family.offsets.push_back(centre / weight - p.origin);
+        family.thickness.push_back(hi - lo + 1);
+        b = hi + 3;
+    }
+    const double perpendicular = 1 / std::sqrt(1 + family.slope * family.slope);
+    family.pitchPx = SteadyPitch(family.offsets) * perpendicular;
+    return family;
+}
+
+void RemoveRules(Bits &bits, const RuleFamily &rules) {
+    const int alongSize = rules.vertical ? bits.height : bits.width;
+    const int acrossSize = rules.vertical ? bits.width : bits.height;
+    auto at = [&](int along, int across) -> std::uint8_t & {
+        return rules.vertical ? bits.Ref(across, along) : bits.Ref(along, across);
+    };
+    for (std::size_t r = 0; r < rules.offsets.size(); ++r) {
+        const double half = rules.thickness[r] / 2 + 1;
+        for (int a = 0; a < alongSize; ++a) {
+            const double centre = rules.offsets[r] + rules.slope * a;
+            const int top = std::max(0, int(std::floor(centre - half)));
+            const int bottom = std::min(acrossSize - 1, int(std::ceil(centre + half)));
+            if (top > bottom) {
+                continue;
+            }
+            // The run of ink across the rule at this point: wholly inside the
+            // rule's band it is the rule; reaching out of it, writing.
+            int c = top;
+            while (c <= bottom) {
+                if (!at(a, c)) {
+                    ++c;
+                    continue;
+                }
+                int from = c;
+                while (from > 0 && at(a, from - 1)) {
+                    --from;
+                }
+                int to = c;
+                while (to + 1 < acrossSize && at(a, to + 1)) {
+                    ++to;
+                }
+                if (from >= top && to <= bottom) {
+                    for (int i = from; i <= to; ++i) {
+                        at(a, i) = 0;
+                    }
+                }
+                c = to + 1;
+            }
+        }
+    }
+}
+
+Scale PaperScale(const RuleFamily &rows, const RuleFamily &columns) {
+    Scale scale;
+    if (rows.pitchPx > 0 && columns.pitchPx > 0 &&
+        std::abs(rows.pitchPx - columns.pitchPx) <=
+            kLimits.squaredPitchMatch * std::max(rows.pitchPx, columns.pitchPx)) {
+        scale.pitchPx = (rows.pitchPx + columns.pitchPx) / 2;
+        scale.mmPerPx = kLimits.squareMm / scale.pitchPx;
+        scale.source = ScaleSource::SquaredPaper;
+    } else if (rows.pitchPx > 0) {
+        scale.pitchPx = rows.pitchPx;
+        scale.mmPerPx = kLimits.ruledPitchMm / scale.pitchPx;
+        scale.source = ScaleSource::RuledPaper;
+    }
+    return scale;
+}
+
+} // namespace pocherkon::measure::detail

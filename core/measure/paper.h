@@ -1,0 +1,31 @@
+#pragma once
+
+// Printed rules of the paper: found, taken out of the ink, and read for the
+// scale they show.
+
+#include "raster.h"
+
+#include <vector>
+
+namespace pocherkon::measure::detail {
+
+// Parallel straight lines across the picture: rows (horizontal rules) or
+// columns (vertical ones, a margin).
+struct RuleFamily {
+    bool vertical = false;
+    // Offset across per pixel along: dy/dx for rows, dx/dy for columns.
+    double slope = 0;
+    std::vector<double> offsets; // where each crosses x = 0 (rows) or y = 0
+    std::vector<double> thickness;
+    double pitchPx = 0; // perpendicular distance of neighbours; 0 if not steady
+};
+
+RuleFamily FindRules(const Bits &bits, bool vertical);
+
+// Clears the rules' pixels, keeping the ink that crosses them.
+void RemoveRules(Bits &bits, const RuleFamily &rules);
+
+// What the rules say of the scale.
+Scale PaperScale(const RuleFamily &rows, const RuleFamily &columns);
+
+} // namespace pocherkon::measure::detail
