@@ -204,9 +204,17 @@ std::string ConnectedRatio(const Measurement &m) {
 FileFailure Outcome(const FileReport &report) {
     if (report.failure != FileFailure::None)
         return report.failure;
-    if (report.measurement == nullptr || report.measurement->failure == Failure::NoWriting)
+    if (report.measurement == nullptr)
         return FileFailure::NoWriting;
-    return FileFailure::None;
+    switch (report.measurement->failure) {
+    case Failure::None:
+        return FileFailure::None;
+    case Failure::NoWriting:
+        return FileFailure::NoWriting;
+    case Failure::BadImage:
+        return FileFailure::Damaged;
+    }
+    return FileFailure::Damaged;
 }
 
 std::string JsonString(std::string_view text) {

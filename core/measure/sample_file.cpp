@@ -38,7 +38,7 @@ std::string FailureText(FileFailure failure) {
     case FileFailure::NotAnImage:
         return "Это не изображение или его формат неизвестен";
     case FileFailure::Damaged:
-        return "Изображение повреждено и не читается";
+        return "Изображение повреждено и не читается целиком";
     case FileFailure::TooLarge:
         return "Изображение слишком велико: больше " +
                std::to_string(kSampleLimits.filePixels / 1'000'000) + " мегапикселей";

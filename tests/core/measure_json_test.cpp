@@ -165,12 +165,12 @@ TEST(MeasureJson, FailuresGiveTheirCodeAndText) {
         {FileFailure::Unreadable, nullptr, "unreadable", "Файл не удалось прочитать"},
         {FileFailure::NotAnImage, nullptr, "not_image",
          "Это не изображение или его формат неизвестен"},
-        {FileFailure::Damaged, nullptr, "damaged", "Изображение повреждено и не читается"},
+        {FileFailure::Damaged, nullptr, "damaged", "Изображение повреждено и не читается целиком"},
         {FileFailure::TooLarge, nullptr, "too_large",
          "Изображение слишком велико: больше 120 мегапикселей"},
         {FileFailure::None, &blank, "no_writing", "На изображении не найден почерк"},
         // A failure to read wins over whatever came with it.
-        {FileFailure::Damaged, &blank, "damaged", "Изображение повреждено и не читается"},
+        {FileFailure::Damaged, &blank, "damaged", "Изображение повреждено и не читается целиком"},
     };
     for (const auto &c : cases) {
         const FileReport report{"dir/\x1b]0;x\a.png", c.failure, 0, 0, 1, c.measurement};

@@ -1,0 +1,37 @@
+#include "MeasureCommand.h"
+
+#include "SampleImage.h"
+#include "command_line.h"
+#include "measure/json.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+#include <optional>
+
+namespace pocherkon {
+
+int MeasureFiles(int argc, char *argv[], std::span<const std::string> files) {
+    // Only for Qt's image plugins; no GUI application, so no display.
+    int arguments = argc;
+    const QCoreApplication application(arguments, argv);
+    bool allMeasured = true;
+    for (const std::string &file : files) {
+        const SampleImage sample = ReadSample(file);
+        std::optional<measure::Measurement> measurement;
+        if (sample.failure == measure::FileFailure::None)
+            measurement = measure::Measure(sample.View());
+        const measure::FileReport report{
+            file,          sample.failure,    sample.width,
+            sample.height, sample.pixelScale, measurement ? &*measurement : nullptr};
+        // A line at a time, so that a script reading along sees each file
+        // as soon as it is done.
+        std::cout << measure::JsonLine(report) << std::flush;
+        std::cerr << measure::FailureLine(report);
+        if (measure::Outcome(report) != measure::FileFailure::None)
+            allMeasured = false;
+    }
+    return allMeasured && std::cout ? kMeasuredExitStatus : kNotMeasuredExitStatus;
+}
+
+} // namespace pocherkon
