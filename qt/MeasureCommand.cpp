@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <iostream>
+#include <new>
 #include <optional>
 
 namespace pocherkon {
@@ -17,10 +18,19 @@ int MeasureFiles(int argc, char *argv[], std::span<const std::string> files) {
     const QCoreApplication application(arguments, argv);
     bool allMeasured = true;
     for (const std::string &file : files) {
-        const SampleImage sample = ReadSample(file);
+        SampleImage sample;
         std::optional<measure::Measurement> measurement;
-        if (sample.failure == measure::FileFailure::None)
-            measurement = measure::Measure(sample.View());
+        try {
+            sample = ReadSample(file);
+            if (sample.failure == measure::FileFailure::None)
+                measurement = measure::Measure(sample.View());
+        } catch (const std::bad_alloc &) {
+            // Too large for the memory there is: this file fails, the
+            // others are still measured.
+            measurement.reset();
+            sample = SampleImage{};
+            sample.failure = measure::FileFailure::TooLarge;
+        }
         const measure::FileReport report{
             file,          sample.failure,    sample.width,
             sample.height, sample.pixelScale, measurement ? &*measurement : nullptr};

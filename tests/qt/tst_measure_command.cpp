@@ -421,12 +421,16 @@ void MeasureCommandTest::turnedPhotoMeasuredAsShown() {
 // raster measured, saved as a file of its own, times the scale.
 void MeasureCommandTest::largePhotoMeasuredInItsOwnPixels_data() {
     QTest::addColumn<QByteArray>("format");
-    QTest::newRow("JPEG (decoded straight to the smaller size)") << QByteArray("jpeg");
-    QTest::newRow("PNG (decoded whole, then scaled)") << QByteArray("png");
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("JPEG (decoded straight to the smaller size)") << QByteArray("jpeg") << 1;
+    QTest::newRow("PNG (decoded whole, then scaled)") << QByteArray("png") << 1;
+    // Scaled as stored, then turned: not squeezed into the shown shape.
+    QTest::newRow("JPEG on its side") << QByteArray("jpeg") << 6;
 }
 
 void MeasureCommandTest::largePhotoMeasuredInItsOwnPixels() {
     QFETCH(QByteArray, format);
+    QFETCH(int, orientation);
     DrawnSample drawn;
     drawn.width = 1443;
     drawn.height = 962;
@@ -435,8 +439,11 @@ void MeasureCommandTest::largePhotoMeasuredInItsOwnPixels() {
     const QImage large = small.scaled(small.width() * kEnlarge, small.height() * kEnlarge,
                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QVERIFY(double(large.width()) * large.height() > 49e6);
-    const QString largePath = Path("large." + QString::fromLatin1(format));
-    QVERIFY(Save(largePath, large, format.constData()));
+    const QString largePath =
+        Path(QStringLiteral("large-%1.%2").arg(orientation).arg(QString::fromLatin1(format)));
+    QVERIFY(orientation == 1 ? Save(largePath, large, format.constData())
+                             : Write(largePath, JpegWithOrientation(StoredFor(large, orientation),
+                                                                    orientation)));
 
     const SampleImage sample = ReadSample(QFile::encodeName(largePath).toStdString());
     QCOMPARE(sample.failure, measure::FileFailure::None);
@@ -448,7 +455,9 @@ void MeasureCommandTest::largePhotoMeasuredInItsOwnPixels() {
                                          Qt::SmoothTransformation);
     QVERIFY2(InkMismatch(sample.grey, Pixels(expected)) < 0.3,
              qPrintable(QString::number(InkMismatch(sample.grey, Pixels(expected)))));
-    const QString rasterPath = Path("raster-of-large-" + QString::fromLatin1(format) + ".png");
+    const QString rasterPath = Path(QStringLiteral("raster-of-large-%1-%2.png")
+                                        .arg(orientation)
+                                        .arg(QString::fromLatin1(format)));
     QImage raster(sample.grey.data(), sample.greyWidth, sample.greyHeight, sample.greyWidth,
                   QImage::Format_Grayscale8);
     QVERIFY(Save(rasterPath, raster, "png"));
