@@ -29,7 +29,7 @@ int MeasureFiles(int argc, char *argv[], std::span<const std::string> files) {
             // others are still measured.
             measurement.reset();
             sample = SampleImage{};
-            sample.failure = measure::FileFailure::TooLarge;
+            sample.failure = measure::FileFailure::NoMemory;
         }
         const measure::FileReport report{
             file,          sample.failure,    sample.width,

@@ -69,12 +69,15 @@ QImage GreyOnWhite(const QImage &image) {
     return grey;
 }
 
-// A decoder failure in a picture this large is taken for the decoder's
-// allocation limit (a picture deeper than eight bits a channel): Qt says
-// only that it could not read it.
-bool BeyondDecoderLimit(QSize stored) {
-    constexpr double kDeepestBytesPerPixel = 8; // 16 bits for each of four channels
-    return double(stored.width()) * stored.height() * kDeepestBytesPerPixel >
+// Whether the decoder's allocation limit, rather than damage, is the likely
+// reason it failed: Qt says only that it could not read the picture. At
+// most it allocates the picture at its stored size (some decoders that
+// take a smaller size decode whole all the same) in the format it decodes
+// to.
+bool BeyondDecoderLimit(QSize stored, QImage::Format format) {
+    const double bytesPerPixel =
+        format == QImage::Format_Invalid ? 8 : QImage::toPixelFormat(format).bitsPerPixel() / 8.0;
+    return double(stored.width()) * stored.height() * bytesPerPixel >
            double(kSampleLimits.decoderMegabytes) * 1024 * 1024;
 }
 
@@ -157,6 +160,7 @@ SampleImage ReadSample(const std::string &path) {
             return Failed(FileFailure::TooLarge);
         reader.setScaledSize(DecodedSize(stored));
     }
+    const QImage::Format format = reader.imageFormat();
     DecoderWarnings warnings;
     const QImage image = reader.read();
     if (warnings.lostData())
@@ -168,8 +172,9 @@ SampleImage ReadSample(const std::string &path) {
         case QImageReader::UnsupportedFormatError:
             return Failed(FileFailure::NotAnImage);
         default:
-            return Failed(stored.isValid() && BeyondDecoderLimit(stored) ? FileFailure::TooLarge
-                                                                         : FileFailure::Damaged);
+            return Failed(stored.isValid() && BeyondDecoderLimit(stored, format)
+                              ? FileFailure::NoMemory
+                              : FileFailure::Damaged);
         }
     }
 

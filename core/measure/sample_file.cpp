@@ -16,6 +16,7 @@ std::string_view FailureCode(FileFailure failure) {
     case FileFailure::Damaged:
         return "damaged";
     case FileFailure::TooLarge:
+    case FileFailure::NoMemory:
         return "too_large";
     case FileFailure::NoWriting:
         return "no_writing";
@@ -42,6 +43,8 @@ std::string FailureText(FileFailure failure) {
     case FileFailure::TooLarge:
         return "Изображение слишком велико: больше " +
                std::to_string(kSampleLimits.filePixels / 1'000'000) + " мегапикселей";
+    case FileFailure::NoMemory:
+        return "Для этого изображения не хватает памяти";
     case FileFailure::NoWriting:
         return "На изображении не найден почерк";
     }

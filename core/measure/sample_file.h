@@ -37,7 +37,8 @@ enum class FileFailure {
     Unreadable, // reading failed otherwise
     NotAnImage, // no image format recognised
     Damaged,    // an image format, but the picture cannot be decoded
-    TooLarge,   // beyond kSampleLimits.filePixels, or more than the decoder may hold
+    TooLarge,   // beyond kSampleLimits.filePixels
+    NoMemory,   // more than the decoder may hold, or than memory there is
     NoWriting,  // decoded, but no handwriting found on it
 };
 

@@ -168,6 +168,7 @@ TEST(MeasureJson, FailuresGiveTheirCodeAndText) {
         {FileFailure::Damaged, nullptr, "damaged", "Изображение повреждено и не читается целиком"},
         {FileFailure::TooLarge, nullptr, "too_large",
          "Изображение слишком велико: больше 120 мегапикселей"},
+        {FileFailure::NoMemory, nullptr, "too_large", "Для этого изображения не хватает памяти"},
         {FileFailure::None, &blank, "no_writing", "На изображении не найден почерк"},
         // A failure to read wins over whatever came with it.
         {FileFailure::Damaged, &blank, "damaged", "Изображение повреждено и не читается целиком"},

@@ -158,4 +158,36 @@ inline QByteArray JpegClaimingSize(const QImage &image, int width, int height) {
     return jpeg;
 }
 
+// A PNG whose header claims `width` x `height` at `bitDepth` bits a channel
+// of `colourType` (0 grey, 6 RGBA), with only a few rows of data after it.
+inline QByteArray PngClaimingSize(int width, int height, int bitDepth, int colourType) {
+    const auto be32 = [](quint32 v) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((v >> (24 - 8 * i)) & 0xFF);
+        return bytes;
+    };
+    const auto crc = [](const QByteArray &bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char byte : bytes) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto chunk = [&](const char *type, const QByteArray &data) {
+        const QByteArray body = QByteArray(type, 4) + data;
+        return be32(quint32(data.size())) + body + be32(crc(body));
+    };
+    QByteArray header = be32(quint32(width)) + be32(quint32(height));
+    header += char(bitDepth);
+    header += char(colourType);
+    header += QByteArray(3, '\0'); // deflate, adaptive filters, not interlaced
+    // qCompress puts the length before the zlib stream.
+    const QByteArray rows = qCompress(QByteArray(4096, '\0')).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", rows) +
+           chunk("IEND", {});
+}
+
 } // namespace pocherkon::test

@@ -195,6 +195,10 @@ void MeasureCommandTest::initTestCase() {
     garbled.replace(scan + (jpeg.size() - scan) / 2, 16, QByteArray(16, '\xFF'));
     QVERIFY(Write(Path("garbled.jpg"), garbled));
     QVERIFY(Write(Path("huge-header.jpg"), JpegClaimingSize(DrawGrey({}), 60000, 60000)));
+    // 100 megapixels: at 16 bits a channel of RGBA more than the decoder
+    // may hold; in 8-bit grey it may, but the data ends after a few rows.
+    QVERIFY(Write(Path("deep-100mp.png"), PngClaimingSize(10000, 10000, 16, 6)));
+    QVERIFY(Write(Path("grey-100mp-cut.png"), PngClaimingSize(10000, 10000, 8, 0)));
     QVERIFY(QDir(dir_.path()).mkdir("folder.png"));
     QVERIFY(::mkfifo(QFile::encodeName(Path("pipe.png")).constData(), 0600) == 0);
     QVERIFY(Save(Path("locked.png"), DrawGrey({}), "png"));
@@ -256,6 +260,10 @@ void MeasureCommandTest::eachFile_data() {
     QTest::newRow("JPEG claiming 3.6 gigapixels")
         << "huge-header.jpg" << 1 << "too_large"
         << "Изображение слишком велико: больше 120 мегапикселей";
+    QTest::newRow("PNG beyond the decoder's memory") << "deep-100mp.png" << 1 << "too_large"
+                                                     << "Для этого изображения не хватает памяти";
+    QTest::newRow("PNG within it, cut short") << "grey-100mp-cut.png" << 1 << "damaged"
+                                              << "Изображение повреждено и не читается целиком";
     QTest::newRow("missing") << "no-such.png" << 1 << "unreadable"
                              << "Файл не найден";
     QTest::newRow("under a file") << "writing.png/x.png" << 1 << "unreadable"
