@@ -32,6 +32,11 @@ struct Limits {
     double maxInkFraction;
 
     // --- Paper rules --------------------------------------------------------
+    // Rules are searched among pixels this much darker than around them
+    // (or three noise deviations, if more): lighter than ink may be.
+    double faintContrast;
+    // Ink over a rule is at least this much darker than the rule.
+    double ruleInkMargin;
     // A camera held a little askew: the rules are searched within this tilt.
     double maxTiltDeg;
     // A rule runs along at least this part of the picture...
@@ -146,6 +151,8 @@ inline constexpr Limits kLimits{
     .minContrast = 18.0,
     .maxInkFraction = 0.3,
 
+    .faintContrast = 8.0,
+    .ruleInkMargin = 30.0,
     .maxTiltDeg = 6.0,
     .ruleMinCoverage = 0.3,
     .ruleMinContrast = 2.5,

@@ -52,7 +52,7 @@ struct Work {
     Raster raster;
     Bits ink;
     Components components;
-    std::vector<float> distance;
+    std::vector<std::uint16_t> distance; // thirds of a pixel
     double strokeWidth = 0;
     double darkness = 0;
     std::vector<bool> letterPart; // per component: big enough to be writing
@@ -70,7 +70,7 @@ double StrokeWidth(const Work &w, std::vector<double> *ridgeGreys, const PaperLe
         }
         for (int x = std::max(1, run.x0); x <= std::min(width - 2, run.x1); ++x) {
             const std::size_t i = std::size_t(run.y) * width + x;
-            const float d = w.distance[i];
+            const std::uint16_t d = w.distance[i];
             bool ridge = true;
             for (int dy = -1; dy <= 1 && ridge; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
@@ -81,39 +81,71 @@ double StrokeWidth(const Work &w, std::vector<double> *ridgeGreys, const PaperLe
                 }
             }
             if (ridge) {
-                ridges.push_back(d);
+                ridges.push_back(d / 3.0);
                 const double level = paper.At(x, run.y);
-                if (ridgeGreys != nullptr && level > 0) {
+                if (level > 0) {
                     ridgeGreys->push_back(std::clamp(1 - w.raster.At(x, run.y) / level, 0.0, 1.0));
                 }
             }
         }
     }
-    if (ridges.empty()) {
+    if (ridges.empty() || ridgeGreys->empty()) {
         return 0;
     }
-    return 2 * TrimmedMean(ridges, 0.25) - 0.5;
+    const double binary = 2 * TrimmedMean(ridges, 0.25) - 0.5;
+    // Blur and smoothing widen what the threshold takes for ink; the width
+    // at half the ink's contrast does not change with them. Its share of
+    // the ink's area corrects the ridge's figure.
+    const double contrast = Quantile(*ridgeGreys, 0.9);
+    std::size_t area = 0;
+    std::size_t dark = 0;
+    for (const Run &run : w.components.runs) {
+        for (int x = run.x0; x <= run.x1; ++x) {
+            const double level = paper.At(x, run.y);
+            ++area;
+            dark += w.raster.At(x, run.y) < level * (1 - contrast / 2) ? 1 : 0;
+        }
+    }
+    return area > 0 ? binary * double(dark) / double(area) : binary;
 }
 
 // The direction of the writing's lines: the shear of the rows that packs
 // the ink into the fewest, densest rows.
 double LineSlope(const Work &w) {
-    std::vector<Point> pixels;
+    struct Pixel {
+        int x;
+        int y;
+    };
+    std::vector<Pixel> pixels;
     for (const Run &run : w.components.runs) {
         if (!w.letterPart[run.label]) {
             continue;
         }
         for (int x = run.x0; x <= run.x1; x += 2) {
-            pixels.push_back(Point{double(x), double(run.y)});
+            pixels.push_back(Pixel{x, run.y});
         }
+    }
+    // A sample is as good as all of them for the direction, and cheaper.
+    if (pixels.size() > 120000) {
+        const std::size_t step = pixels.size() / 60000;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += step) {
+            pixels[kept++] = pixels[i];
+        }
+        pixels.resize(kept);
     }
     const int width = w.ink.width;
     const int height = w.ink.height;
+    std::vector<int> shift(width);
+    std::vector<int> counts;
     auto score = [&](double slope) {
         const int spill = int(std::ceil(std::abs(slope) * width)) + 1;
-        std::vector<int> counts(std::size_t(height + 2 * spill), 0);
-        for (const Point &p : pixels) {
-            ++counts[std::size_t(std::lround(p.y - slope * p.x) + spill)];
+        for (int x = 0; x < width; ++x) {
+            shift[x] = spill - int(std::floor(slope * x + 0.5));
+        }
+        counts.assign(std::size_t(height + 2 * spill), 0);
+        for (const Pixel &p : pixels) {
+            ++counts[std::size_t(p.y + shift[p.x])];
         }
         double s = 0;
         for (int c : counts) {
@@ -124,20 +156,24 @@ double LineSlope(const Work &w) {
     const double maxSlope = std::tan(kLimits.maxLineDeg / kDeg);
     double best = 0;
     double bestScore = -1;
-    for (double s = -maxSlope; s <= maxSlope + 1e-9; s += 0.5 / kDeg) {
+    for (double s = -maxSlope; s <= maxSlope + 1e-9; s += 1 / kDeg) {
         const double v = score(s);
         if (v > bestScore) {
             bestScore = v;
             best = s;
         }
     }
-    const double centre = best;
-    for (int i = -5; i <= 5; ++i) {
-        const double s = centre + i * 0.1 / kDeg;
-        const double v = score(s);
-        if (v > bestScore) {
-            bestScore = v;
-            best = s;
+    for (double fine : {0.25 / kDeg, 0.05 / kDeg}) {
+        const double centre = best;
+        for (int i = -4; i <= 4; ++i) {
+            if (i == 0) {
+                continue;
+            }
+            const double v = score(centre + i * fine);
+            if (v > bestScore) {
+                bestScore = v;
+                best = centre + i * fine;
+            }
         }
     }
     return best;
@@ -154,7 +190,7 @@ void FindLines(Work &w, double slope, double partHeight) {
             continue;
         }
         for (int x = run.x0; x <= run.x1; ++x) {
-            counts[std::size_t(std::lround(run.y - slope * x) + spill)] += 1;
+            counts[std::size_t(run.y + spill - int(std::floor(slope * x + 0.5)))] += 1;
         }
     }
     const std::vector<double> smooth = BoxSmooth(counts, std::max(1, int(partHeight / 6)));
@@ -566,19 +602,23 @@ Measurement Measure(const GreyImage &image, const Options &options) {
 
     Work w;
     w.raster = Downscale(image, factor);
-    if (NoiseSigma(w.raster) > kLimits.noiseToSmooth) {
+    double noise = NoiseSigma(w.raster);
+    if (noise > kLimits.noiseToSmooth) {
         Smooth(w.raster);
+        noise = NoiseSigma(w.raster);
     }
     const int shorter = std::min(w.raster.width, w.raster.height);
     const int window =
         std::max(kLimits.sauvolaWindowMin, int(shorter * kLimits.sauvolaWindowPart)) | 1;
-    w.ink =
-        Threshold(w.raster, window, kLimits.sauvolaK, kLimits.sauvolaRange, kLimits.minContrast);
+    Bits faint;
+    w.ink = Threshold(w.raster, window, kLimits.sauvolaK, kLimits.sauvolaRange, kLimits.minContrast,
+                      std::max(kLimits.faintContrast, 3 * noise), &faint);
 
-    const RuleFamily rows = FindRules(w.ink, false);
-    const RuleFamily columns = FindRules(w.ink, true);
-    RemoveRules(w.ink, rows);
-    RemoveRules(w.ink, columns);
+    const RuleFamily rows = FindRules(faint, false);
+    const RuleFamily columns = FindRules(faint, true);
+    faint = Bits{};
+    RemoveRules(w.ink, w.raster, rows);
+    RemoveRules(w.ink, w.raster, columns);
     if (rows.pitchPx > 0) {
         m.paperDeg = -std::atan(rows.slope) * kDeg;
     }
@@ -594,7 +634,7 @@ Measurement Measure(const GreyImage &image, const Options &options) {
 
     w.components = Label(w.ink);
     w.distance = InkDistance(w.ink);
-    const PaperLevel paper(w.raster, std::max(16, window));
+    const PaperLevel paper(w.raster, w.ink, std::max(16, window));
     std::vector<double> darkness;
     w.strokeWidth = std::max(1.0, StrokeWidth(w, &darkness, paper));
     w.darkness = darkness.empty() ? 0 : Quantile(darkness, 0.5);

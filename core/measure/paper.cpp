@@ -39,9 +39,13 @@ Profile Project(const std::vector<Pixel> &pixels, double slope, int alongSize, i
     const int spill = int(std::ceil(std::abs(slope) * alongSize)) + 1;
     p.origin = spill;
     p.counts.assign(std::size_t(acrossSize + 2 * spill), 0);
+    // The shear of each position along, rounded once.
+    std::vector<int> shift(alongSize);
+    for (int a = 0; a < alongSize; ++a) {
+        shift[a] = spill - int(std::floor(slope * a + 0.5));
+    }
     for (std::size_t i = 0; i < pixels.size(); i += step) {
-        const int bin = int(std::lround(pixels[i].across - slope * pixels[i].along)) + spill;
-        ++p.counts[bin];
+        ++p.counts[std::size_t(pixels[i].across + shift[pixels[i].along])];
     }
     return p;
 }
@@ -65,26 +69,34 @@ double Sharpness(const Profile &p) {
 }
 
 double BestSlope(const std::vector<Pixel> &pixels, int alongSize, int acrossSize) {
+    // Coarse to fine, each pass over a sample of the pixels large enough
+    // for a rule's peak to stand out.
     const double maxSlope = std::tan(kLimits.maxTiltDeg * std::numbers::pi / 180);
-    const std::size_t coarseStep = std::max<std::size_t>(1, pixels.size() / 150000);
+    const std::size_t coarseStep = std::max<std::size_t>(1, pixels.size() / 50000);
+    const std::size_t fineStep = std::max<std::size_t>(1, pixels.size() / 200000);
+    std::size_t step = coarseStep;
     double best = 0;
     double bestScore = -1;
-    const double coarse = 0.5 * std::numbers::pi / 180;
-    for (double s = -maxSlope; s <= maxSlope + 1e-9; s += coarse) {
-        const double score = Sharpness(Project(pixels, s, alongSize, acrossSize, coarseStep));
+    auto consider = [&](double s) {
+        const double score = Sharpness(Project(pixels, s, alongSize, acrossSize, step));
         if (score > bestScore) {
             bestScore = score;
             best = s;
         }
+    };
+    const double degree = std::numbers::pi / 180;
+    for (double s = -maxSlope; s <= maxSlope + 1e-9; s += 0.5 * degree) {
+        consider(s);
     }
-    const double fine = 0.04 * std::numbers::pi / 180;
-    const double centre = best;
-    for (int i = -7; i <= 7; ++i) {
-        const double s = centre + i * fine;
-        const double score = Sharpness(Project(pixels, s, alongSize, acrossSize, 1));
-        if (score > bestScore) {
-            bestScore = score;
-            best = s;
+    // The finer passes compare among themselves, over more pixels.
+    step = fineStep;
+    bestScore = Sharpness(Project(pixels, best, alongSize, acrossSize, step));
+    for (double fine : {0.1 * degree, 0.025 * degree}) {
+        const double centre = best;
+        for (int i = -4; i <= 4; ++i) {
+            if (i != 0) {
+                consider(centre + i * fine);
+            }
         }
     }
     return best;
@@ -181,14 +193,32 @@ RuleFamily FindRules(const Bits &bits, bool vertical) {
     return family;
 }
 
-void RemoveRules(Bits &bits, const RuleFamily &rules) {
+void RemoveRules(Bits &bits, const Raster &raster, const RuleFamily &rules) {
     const int alongSize = rules.vertical ? bits.height : bits.width;
     const int acrossSize = rules.vertical ? bits.width : bits.height;
     auto at = [&](int along, int across) -> std::uint8_t & {
         return rules.vertical ? bits.Ref(across, along) : bits.Ref(along, across);
     };
+    auto grey = [&](int along, int across) {
+        return rules.vertical ? raster.At(across, along) : raster.At(along, across);
+    };
     for (std::size_t r = 0; r < rules.offsets.size(); ++r) {
+        // The rule's own grey, where the ink map has it.
+        std::vector<int> greys;
+        for (int a = 0; a < alongSize; a += 2) {
+            const int c = int(std::floor(rules.offsets[r] + rules.slope * a + 0.5));
+            if (c >= 0 && c < acrossSize && at(a, c)) {
+                greys.push_back(grey(a, c));
+            }
+        }
+        if (greys.empty()) {
+            continue;
+        }
+        std::nth_element(greys.begin(), greys.begin() + std::ptrdiff_t(greys.size() / 2),
+                         greys.end());
+        const int darkest = greys[greys.size() / 2] - int(kLimits.ruleInkMargin);
         const double half = rules.thickness[r] / 2 + 1;
+        const int longest = int(std::ceil(rules.thickness[r])) + 2;
         for (int a = 0; a < alongSize; ++a) {
             const double centre = rules.offsets[r] + rules.slope * a;
             const int top = std::max(0, int(std::floor(centre - half)));
@@ -196,8 +226,6 @@ void RemoveRules(Bits &bits, const RuleFamily &rules) {
             if (top > bottom) {
                 continue;
             }
-            // The run of ink across the rule at this point: wholly inside the
-            // rule's band it is the rule; reaching out of it, writing.
             int c = top;
             while (c <= bottom) {
                 if (!at(a, c)) {
@@ -212,7 +240,11 @@ void RemoveRules(Bits &bits, const RuleFamily &rules) {
                 while (to + 1 < acrossSize && at(a, to + 1)) {
                     ++to;
                 }
-                if (from >= top && to <= bottom) {
+                bool rule = from >= top && to <= bottom && to - from + 1 <= longest;
+                for (int i = from; rule && i <= to; ++i) {
+                    rule = grey(a, i) >= darkest;
+                }
+                if (rule) {
                     for (int i = from; i <= to; ++i) {
                         at(a, i) = 0;
                     }

@@ -22,8 +22,10 @@ struct RuleFamily {
 
 RuleFamily FindRules(const Bits &bits, bool vertical);
 
-// Clears the rules' pixels, keeping the ink that crosses them.
-void RemoveRules(Bits &bits, const RuleFamily &rules);
+// Clears the rules' pixels, keeping the ink that crosses or follows them:
+// runs across a rule longer than the rule is thick, or darker than the
+// rule's own grey.
+void RemoveRules(Bits &bits, const Raster &raster, const RuleFamily &rules);
 
 // What the rules say of the scale.
 Scale PaperScale(const RuleFamily &rows, const RuleFamily &columns);

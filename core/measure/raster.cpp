@@ -89,47 +89,111 @@ void Smooth(Raster &raster) {
     }
 }
 
-Bits Threshold(const Raster &raster, int window, double k, double range, double minContrast) {
+Bits Threshold(const Raster &raster, int window, double k, double range, double minContrast,
+               double faintContrast, Bits *faint) {
+    // The window's mean and deviation change slowly: they are read on a
+    // grid of small cells, summed exactly over the cells the window covers,
+    // and each pixel takes its cell's threshold.
+    constexpr int kCell = 4;
     const int w = raster.width;
     const int h = raster.height;
-    const std::size_t stride = std::size_t(w) + 1;
-    std::vector<std::uint32_t> sum(stride * (h + 1), 0);
-    std::vector<std::uint64_t> squares(stride * (h + 1), 0);
+    const int cw = (w + kCell - 1) / kCell;
+    const int ch = (h + kCell - 1) / kCell;
+    std::vector<double> cellSum(std::size_t(cw) * ch, 0);
+    std::vector<double> cellSquares(std::size_t(cw) * ch, 0);
+    std::vector<int> cellCount(std::size_t(cw) * ch, 0);
     for (int y = 0; y < h; ++y) {
-        std::uint32_t rowSum = 0;
-        std::uint64_t rowSquares = 0;
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t v = raster.At(x, y);
-            rowSum += v;
-            rowSquares += v * v;
-            sum[(y + 1) * stride + x + 1] = sum[y * stride + x + 1] + rowSum;
-            squares[(y + 1) * stride + x + 1] = squares[y * stride + x + 1] + rowSquares;
+        const std::uint8_t *row = raster.pixels.data() + std::size_t(y) * w;
+        const std::size_t base = std::size_t(y / kCell) * cw;
+        for (int cx = 0; cx < cw; ++cx) {
+            std::uint32_t s = 0;
+            std::uint32_t q = 0;
+            const int x1 = std::min(w, (cx + 1) * kCell);
+            for (int x = cx * kCell; x < x1; ++x) {
+                const std::uint32_t v = row[x];
+                s += v;
+                q += v * v;
+            }
+            cellSum[base + cx] += s;
+            cellSquares[base + cx] += q;
+            cellCount[base + cx] += x1 - cx * kCell;
+        }
+    }
+    const std::size_t stride = std::size_t(cw) + 1;
+    std::vector<double> sum(stride * (ch + 1), 0);
+    std::vector<double> squares(stride * (ch + 1), 0);
+    std::vector<double> count(stride * (ch + 1), 0);
+    for (int y = 0; y < ch; ++y) {
+        double rs = 0;
+        double rq = 0;
+        double rc = 0;
+        for (int x = 0; x < cw; ++x) {
+            rs += cellSum[std::size_t(y) * cw + x];
+            rq += cellSquares[std::size_t(y) * cw + x];
+            rc += cellCount[std::size_t(y) * cw + x];
+            sum[(y + 1) * stride + x + 1] = sum[y * stride + x + 1] + rs;
+            squares[(y + 1) * stride + x + 1] = squares[y * stride + x + 1] + rq;
+            count[(y + 1) * stride + x + 1] = count[y * stride + x + 1] + rc;
+        }
+    }
+    const int half = std::max(1, window / kCell / 2);
+    std::vector<float> limit(std::size_t(cw) * ch);
+    std::vector<float> faintLimit(std::size_t(cw) * ch);
+    for (int y = 0; y < ch; ++y) {
+        const int y0 = std::max(0, y - half);
+        const int y1 = std::min(ch, y + half + 1);
+        for (int x = 0; x < cw; ++x) {
+            const int x0 = std::max(0, x - half);
+            const int x1 = std::min(cw, x + half + 1);
+            auto box = [&](const std::vector<double> &t) {
+                return t[y1 * stride + x1] - t[y0 * stride + x1] - t[y1 * stride + x0] +
+                       t[y0 * stride + x0];
+            };
+            const double n = box(count);
+            const double mean = box(sum) / n;
+            const double deviation = std::sqrt(std::max(0.0, box(squares) / n - mean * mean));
+            const std::size_t i = std::size_t(y) * cw + x;
+            limit[i] =
+                float(std::min(mean * (1 + k * (deviation / range - 1)), mean - minContrast));
+            faintLimit[i] = float(mean - faintContrast);
         }
     }
     Bits bits{w, h, std::vector<std::uint8_t>(std::size_t(w) * h, 0)};
-    const int half = window / 2;
-    for (int y = 0; y < h; ++y) {
-        const int y0 = std::max(0, y - half);
-        const int y1 = std::min(h, y + half + 1);
+    if (faint != nullptr) {
+        *faint = bits;
+    }
+    // Each cell row's limits spread out per pixel, as whole grey levels: a
+    // pixel is below the limit where it is below its ceiling.
+    std::vector<std::uint8_t> rowLimit(w);
+    std::vector<std::uint8_t> rowFaint(w);
+    auto spread = [&](const std::vector<float> &cells, int cy, std::vector<std::uint8_t> &out) {
         for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(0, x - half);
-            const int x1 = std::min(w, x + half + 1);
-            const double n = double(y1 - y0) * (x1 - x0);
-            const double s = double(sum[y1 * stride + x1]) - sum[y0 * stride + x1] -
-                             sum[y1 * stride + x0] + sum[y0 * stride + x0];
-            const double q = double(squares[y1 * stride + x1]) - squares[y0 * stride + x1] -
-                             squares[y1 * stride + x0] + squares[y0 * stride + x0];
-            const double mean = s / n;
-            const double deviation = std::sqrt(std::max(0.0, q / n - mean * mean));
-            const double limit = mean * (1 + k * (deviation / range - 1));
-            const double v = raster.At(x, y);
-            bits.on[std::size_t(y) * w + x] = v < limit && mean - v >= minContrast;
+            out[x] = std::uint8_t(
+                std::clamp(std::ceil(cells[std::size_t(cy) * cw + x / kCell]), 0.0f, 255.0f));
+        }
+    };
+    for (int y = 0; y < h; ++y) {
+        if (y % kCell == 0) {
+            spread(limit, y / kCell, rowLimit);
+            spread(faintLimit, y / kCell, rowFaint);
+        }
+        const std::uint8_t *row = raster.pixels.data() + std::size_t(y) * w;
+        std::uint8_t *out = bits.on.data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            out[x] = row[x] < rowLimit[x];
+        }
+        if (faint != nullptr) {
+            std::uint8_t *f = faint->on.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                f[x] = row[x] < rowFaint[x];
+            }
         }
     }
     return bits;
 }
 
-PaperLevel::PaperLevel(const Raster &raster, int block) : block_(std::max(1, block)) {
+PaperLevel::PaperLevel(const Raster &raster, const Bits &ink, int block)
+    : block_(std::max(1, block)) {
     columns_ = (raster.width + block_ - 1) / block_;
     rows_ = (raster.height + block_ - 1) / block_;
     level_.assign(std::size_t(columns_) * rows_, 255.0f);
@@ -140,15 +204,19 @@ PaperLevel::PaperLevel(const Raster &raster, int block) : block_(std::max(1, blo
             std::uint32_t total = 0;
             for (int y = by * block_; y < std::min(raster.height, (by + 1) * block_); ++y) {
                 for (int x = bx * block_; x < std::min(raster.width, (bx + 1) * block_); ++x) {
-                    ++histogram[raster.At(x, y)];
-                    ++total;
+                    if (!ink.At(x, y)) {
+                        ++histogram[raster.At(x, y)];
+                        ++total;
+                    }
                 }
             }
-            // The 90th percentile: paper, above the ink and the shade.
+            if (total == 0) {
+                continue;
+            }
             std::uint32_t seen = 0;
-            int v = 255;
-            while (v > 0 && (seen += histogram[v]) < total / 10) {
-                --v;
+            int v = 0;
+            while (v < 255 && (seen += histogram[v]) < (total + 1) / 2) {
+                ++v;
             }
             level_[std::size_t(by) * columns_ + bx] = float(v);
         }
@@ -234,43 +302,53 @@ Components Label(const Bits &bits) {
     return out;
 }
 
-std::vector<float> InkDistance(const Bits &bits) {
+std::vector<std::uint16_t> InkDistance(const Bits &bits) {
+    // On a frame one pixel wider all round, of paper: no edge tests.
     const int w = bits.width;
     const int h = bits.height;
-    constexpr int kBig = 1 << 28;
-    std::vector<int> d(std::size_t(w) * h);
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        d[i] = bits.on[i] ? kBig : 0;
-    }
-    auto at = [&](int x, int y) -> int {
-        if (x < 0 || y < 0 || x >= w || y >= h) {
-            return 0;
-        }
-        return d[std::size_t(y) * w + x];
-    };
+    const int pw = w + 2;
+    constexpr std::uint16_t kBig = 60000;
+    std::vector<std::uint16_t> d(std::size_t(pw) * (h + 2), 0);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            int &v = d[std::size_t(y) * w + x];
-            if (v == 0) {
-                continue;
-            }
-            v = std::min({v, at(x - 1, y) + 3, at(x, y - 1) + 3, at(x - 1, y - 1) + 4,
-                          at(x + 1, y - 1) + 4});
+            d[std::size_t(y + 1) * pw + x + 1] = bits.on[std::size_t(y) * w + x] ? kBig : 0;
         }
     }
-    for (int y = h - 1; y >= 0; --y) {
-        for (int x = w - 1; x >= 0; --x) {
-            int &v = d[std::size_t(y) * w + x];
-            if (v == 0) {
+    auto relax = [](std::uint16_t &v, int candidate) {
+        if (candidate < v) {
+            v = std::uint16_t(candidate);
+        }
+    };
+    for (int y = 1; y <= h; ++y) {
+        std::uint16_t *row = d.data() + std::size_t(y) * pw;
+        const std::uint16_t *up = row - pw;
+        for (int x = 1; x <= w; ++x) {
+            if (row[x] == 0) {
                 continue;
             }
-            v = std::min({v, at(x + 1, y) + 3, at(x, y + 1) + 3, at(x + 1, y + 1) + 4,
-                          at(x - 1, y + 1) + 4});
+            relax(row[x], row[x - 1] + 3);
+            relax(row[x], up[x] + 3);
+            relax(row[x], up[x - 1] + 4);
+            relax(row[x], up[x + 1] + 4);
         }
     }
-    std::vector<float> out(d.size());
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        out[i] = float(d[i]) / 3.0f;
+    for (int y = h; y >= 1; --y) {
+        std::uint16_t *row = d.data() + std::size_t(y) * pw;
+        const std::uint16_t *down = row + pw;
+        for (int x = w; x >= 1; --x) {
+            if (row[x] == 0) {
+                continue;
+            }
+            relax(row[x], row[x + 1] + 3);
+            relax(row[x], down[x] + 3);
+            relax(row[x], down[x + 1] + 4);
+            relax(row[x], down[x - 1] + 4);
+        }
+    }
+    std::vector<std::uint16_t> out(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(d.begin() + std::ptrdiff_t(std::size_t(y + 1) * pw + 1), w,
+                    out.begin() + std::ptrdiff_t(std::size_t(y) * w));
     }
     return out;
 }

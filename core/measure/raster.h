@@ -36,14 +36,17 @@ double NoiseSigma(const Raster &raster);
 // A 3x3 mean.
 void Smooth(Raster &raster);
 
-// Sauvola's local threshold over integral images; window is odd.
-Bits Threshold(const Raster &raster, int window, double k, double range, double minContrast);
+// Sauvola's local threshold over integral images; window is odd. `faint`,
+// where given, gets every pixel at least faintContrast below its window's
+// mean: printed rules too light to count as ink still show there.
+Bits Threshold(const Raster &raster, int window, double k, double range, double minContrast,
+               double faintContrast = 0, Bits *faint = nullptr);
 
-// The paper's brightness around each pixel: the bright end of each block's
-// grey levels, blocks of `block` pixels, read back per pixel.
+// The paper's brightness around each pixel: the median of each block's
+// pixels that are not ink, blocks of `block` pixels, read back per pixel.
 class PaperLevel {
 public:
-    PaperLevel(const Raster &raster, int block);
+    PaperLevel(const Raster &raster, const Bits &ink, int block);
     double At(int x, int y) const;
 
 private:
@@ -76,7 +79,8 @@ struct Components {
 // Eight-connected parts of the ink.
 Components Label(const Bits &bits);
 
-// Each ink pixel's distance to the paper (chamfer 3-4, in pixels).
-std::vector<float> InkDistance(const Bits &bits);
+// Each ink pixel's distance to the paper, in thirds of a pixel (chamfer
+// 3-4).
+std::vector<std::uint16_t> InkDistance(const Bits &bits);
 
 } // namespace pocherkon::measure::detail
