@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,7 +135,9 @@ void BM_MeasureRaster(benchmark::State &state) {
 BENCHMARK(BM_MeasureRaster)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The program on a batch of the photo, with no display, its output thrown
-// away: "ms_per_image" is the run's time over the batch.
+// away: "ms_per_image" is the run's time over the batch, and
+// "cpu_ms_per_image" its processor time (which a busy machine inflates
+// less).
 void BM_MeasureCommand(benchmark::State &state) {
     const int files = int(state.range(0));
     std::vector<std::string> arguments{POCHERKON_PROGRAM, "--measure"};
@@ -160,6 +163,7 @@ void BM_MeasureCommand(benchmark::State &state) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     double seconds = 0;
+    double cpu = 0; // the program's own, user and system
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
@@ -168,17 +172,22 @@ void BM_MeasureCommand(benchmark::State &state) {
             break;
         }
         int status = 0;
-        waitpid(pid, &status, 0);
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("the program did not measure every file");
             break;
         }
     }
     posix_spawn_file_actions_destroy(&actions);
-    if (state.iterations() > 0)
-        state.counters["ms_per_image"] =
-            1000 * seconds / (double(state.iterations()) * double(files));
+    if (state.iterations() > 0) {
+        const double images = double(state.iterations()) * double(files);
+        state.counters["ms_per_image"] = 1000 * seconds / images;
+        state.counters["cpu_ms_per_image"] = 1000 * cpu / images;
+    }
 }
 BENCHMARK(BM_MeasureCommand)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
