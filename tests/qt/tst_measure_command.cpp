@@ -163,6 +163,19 @@ void MeasureCommandTest::initTestCase() {
     DrawnSample blank;
     blank.lines = 0;
     QVERIFY(Save(Path("blank.png"), DrawGrey(blank), "png"));
+    // Squared notebook paper with nothing written on it: its lines are not
+    // ink.
+    QImage squared = DrawGrey(blank);
+    {
+        QPainter painter(&squared);
+        painter.setPen(QPen(QColor(150, 170, 210), 1));
+        for (int x = 10; x < squared.width(); x += 24)
+            painter.drawLine(x, 0, x, squared.height());
+        for (int y = 10; y < squared.height(); y += 24)
+            painter.drawLine(0, y, squared.width(), y);
+    }
+    QVERIFY(Save(Path("squared.png"), squared, "png"));
+    QVERIFY(Save(Path("tiny.png"), DrawGrey({.width = 1, .height = 1}), "png"));
     // Not writing: a shaded picture with a few large dark shapes.
     QImage shapes(1200, 800, QImage::Format_RGB32);
     {
@@ -241,6 +254,10 @@ void MeasureCommandTest::eachFile_data() {
                                         << "";
     QTest::newRow("empty page") << "blank.png" << 1 << "no_writing"
                                 << "На изображении не найден почерк";
+    QTest::newRow("squared paper, nothing written") << "squared.png" << 1 << "no_writing"
+                                                    << "На изображении не найден почерк";
+    QTest::newRow("one pixel") << "tiny.png" << 1 << "no_writing"
+                               << "На изображении не найден почерк";
     QTest::newRow("not writing") << "shapes.png" << 1 << "no_writing"
                                  << "На изображении не найден почерк";
     QTest::newRow("text file") << "notes.txt" << 1 << "not_image"
