@@ -26,6 +26,7 @@ cases=(
     "--help|0|pocherkon --measure ФАЙЛ\.\.\..*--measure .*JSON||"
     "--measure|2||^Не указаны файлы для «--measure».Использование: pocherkon "
     "--measure --|2||^Не указаны файлы для «--measure»"
+    "--measure a.png --fast|2||^Неизвестный параметр: «--fast».Использование: pocherkon .*--measure ФАЙЛ"
 )
 for entry in "${cases[@]}"; do
     # shellcheck disable=SC2034 # want_out and want_err are read through ${!want}

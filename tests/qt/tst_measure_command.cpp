@@ -133,8 +133,6 @@ class MeasureCommandTest : public QObject {
 
 private slots:
     void initTestCase();
-    void usage_data();
-    void usage();
     void eachFile_data();
     void eachFile();
     void rasterReachesTheCore_data();
@@ -216,28 +214,6 @@ void MeasureCommandTest::initTestCase() {
     QVERIFY(::mkfifo(QFile::encodeName(Path("pipe.png")).constData(), 0600) == 0);
     QVERIFY(Save(Path("locked.png"), DrawGrey({}), "png"));
     QVERIFY(QFile::setPermissions(Path("locked.png"), QFileDevice::Permissions()));
-}
-
-void MeasureCommandTest::usage_data() {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("no files") << QStringList{"--measure"}
-                              << QStringLiteral("Не указаны файлы для «--measure»");
-    QTest::newRow("options ended, no files")
-        << QStringList{"--measure", "--"} << QStringLiteral("Не указаны файлы для «--measure»");
-    QTest::newRow("unknown option") << QStringList{"--measure", "a.png", "--fast"}
-                                    << QStringLiteral("Неизвестный параметр: «--fast»");
-}
-
-void MeasureCommandTest::usage() {
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, error);
-    const Run run = Measure(arguments);
-    QCOMPARE(run.status, 2);
-    QCOMPARE(run.out, QByteArray());
-    const QString err = QString::fromUtf8(run.err);
-    QVERIFY2(err.startsWith(error + "\n"), qPrintable(err));
-    QVERIFY2(err.contains("pocherkon --measure ФАЙЛ..."), qPrintable(err));
 }
 
 // Each file alone: its status, and its line's verdict.
