@@ -60,20 +60,34 @@ struct Limits {
     // A component taller than this many line pitches is a drawing, a
     // signature flourish or a frame, and is left out of the lines.
     double maxComponentLines;
+    // A word's first letter this many x-heights tall is a capital (or an
+    // ascender: b, d, v rise about 1.8).
+    double capitalMinXh;
+    // The capitals' height: this quantile of the words' first letters.
+    double capitalQuantile;
     // Parts lower than this part of the x-height are dots and accents.
     double letterMinHeight;
 
     // --- Lines --------------------------------------------------------------
     // Writing is searched within this direction of the picture's rows.
     double maxLineDeg;
-    // A row belongs to a line where the ink exceeds this part of the mean
-    // over inked rows.
-    double lineRowPart;
+    // A line's peak in the rows' ink reaches at least this part of the
+    // highest; lower ones are stray marks between lines.
+    double linePeakPart;
+    // Two peaks are two lines where the ink between them falls below this
+    // part of the lower one...
+    double lineValleyPart;
+    // ...and they lie at least this many typical parts' heights apart.
+    double lineMinPitchParts;
     // Baselines are sampled every this many x-heights.
     double baselineStepXh;
-    // The baseline's point in a stretch: bottoms of the columns, taken at
-    // this quantile (descenders are the deepest few).
-    double baselineQuantile;
+    // The baseline's point in a stretch: where the columns' bottoms crowd
+    // most, within this many x-heights (descenders spread out below, bowls
+    // and joins above).
+    double baselineModeXh;
+    // A stretch's point further than this many x-heights from its
+    // neighbours' median is a stray.
+    double baselineStrayXh;
     // The x-height: tops of the columns above the baseline at this quantile
     // (ascenders and capitals are the tallest few, joins the lowest).
     double xHeightQuantile;
@@ -95,6 +109,9 @@ struct Limits {
     // ...and keep straight: RMS off its line within this part of its length
     // plus half a pixel (bowls of o and a are not).
     double strokeStraightness;
+    // The slant is read where the strokes' angles crowd most, within this
+    // many degrees either side: wider than a hand's own wobble.
+    double slantModeDeg;
     // Fewer strokes than this give no slant.
     int minStrokes;
 
@@ -164,12 +181,17 @@ inline constexpr Limits kLimits{
 
     .minSpeckStrokeAreas = 2.0,
     .maxComponentLines = 2.5,
+    .capitalMinXh = 1.6,
+    .capitalQuantile = 0.75,
     .letterMinHeight = 0.4,
 
     .maxLineDeg = 12.0,
-    .lineRowPart = 0.25,
+    .linePeakPart = 0.15,
+    .lineValleyPart = 0.5,
+    .lineMinPitchParts = 0.6,
     .baselineStepXh = 2.0,
-    .baselineQuantile = 0.7,
+    .baselineModeXh = 0.1,
+    .baselineStrayXh = 0.3,
     .xHeightQuantile = 0.65,
     .straightRmsXh = 0.11,
     .archedResidualPart = 0.5,
@@ -178,6 +200,7 @@ inline constexpr Limits kLimits{
     .strokeMaxRunWidths = 2.4,
     .strokeMinHeightXh = 0.5,
     .strokeStraightness = 0.05,
+    .slantModeDeg = 3.0,
     .minStrokes = 8,
 
     .wordGapXh = 0.6,

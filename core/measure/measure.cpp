@@ -194,41 +194,48 @@ void FindLines(Work &w, double slope, double partHeight) {
         }
     }
     const std::vector<double> smooth = BoxSmooth(counts, std::max(1, int(partHeight / 6)));
-    double inked = 0;
-    int inkedRows = 0;
-    for (double c : smooth) {
-        if (c > 0) {
-            inked += c;
-            ++inkedRows;
-        }
-    }
-    if (inkedRows == 0) {
+    if (std::all_of(smooth.begin(), smooth.end(), [](double c) { return c <= 0; })) {
         return;
     }
-    const double limit = kLimits.lineRowPart * inked / inkedRows;
-    struct Band {
-        int from;
-        int to;
-        double ink;
-    };
-    std::vector<Band> bands;
-    for (int b = 0; b < int(smooth.size()); ++b) {
-        if (smooth[b] <= limit) {
+    // Lines are the profile's peaks (their x-height zones, where the ink is
+    // densest); two peaks are one line unless the profile falls well
+    // between them, as it does where only ascenders and descenders pass.
+    const double highest = *std::max_element(smooth.begin(), smooth.end());
+    std::vector<int> peaks;
+    for (int b = 1; b + 1 < int(smooth.size()); ++b) {
+        if (smooth[b] >= kLimits.linePeakPart * highest && smooth[b] >= smooth[b - 1] &&
+            smooth[b] > smooth[b + 1]) {
+            peaks.push_back(b);
+        }
+    }
+    std::vector<int> kept;
+    for (int p : peaks) {
+        if (kept.empty()) {
+            kept.push_back(p);
             continue;
         }
-        if (!bands.empty() && bands.back().to == b - 1) {
-            bands.back().to = b;
-            bands.back().ink += smooth[b];
-        } else {
-            bands.push_back(Band{b, b, smooth[b]});
+        const int q = kept.back();
+        const double valley = *std::min_element(smooth.begin() + q, smooth.begin() + p + 1);
+        const bool apart = valley < kLimits.lineValleyPart * std::min(smooth[p], smooth[q]) &&
+                           p - q >= kLimits.lineMinPitchParts * partHeight;
+        if (apart) {
+            kept.push_back(p);
+        } else if (smooth[p] > smooth[q]) {
+            kept.back() = p;
         }
     }
-    if (bands.empty()) {
+    if (kept.empty()) {
         return;
     }
-    // Each part joins the band nearest its ink's centre.
+    struct Band {
+        int peak;
+    };
+    std::vector<Band> bands;
+    for (int p : kept) {
+        bands.push_back(Band{p});
+    }
+    // Each part joins the line whose peak is nearest its ink's centre.
     std::vector<std::vector<int>> members(bands.size());
-    std::vector<double> centre(w.components.parts.size(), 0);
     for (int label = 0; label < int(w.components.parts.size()); ++label) {
         const Component &part = w.components.parts[label];
         if (part.area == 0) {
@@ -244,15 +251,13 @@ void FindLines(Work &w, double slope, double partHeight) {
         int nearest = 0;
         double nearestDistance = 1e18;
         for (int b = 0; b < int(bands.size()); ++b) {
-            const double d = v < bands[b].from ? bands[b].from - v
-                             : v > bands[b].to ? v - bands[b].to
-                                               : 0;
+            const double d = std::abs(v - bands[b].peak);
             if (d < nearestDistance) {
                 nearestDistance = d;
                 nearest = b;
             }
         }
-        // Far from every band: not on a line (a doodle in the margin).
+        // Far from every line: not on one (a doodle in the margin).
         if (nearestDistance > 2 * partHeight) {
             continue;
         }
@@ -324,24 +329,34 @@ void FitBaseline(LineWork &line) {
         if (int(bottoms.size()) * 4 < step) {
             continue;
         }
-        points.push_back(Point{xs / bottoms.size(), Quantile(bottoms, kLimits.baselineQuantile)});
+        points.push_back(
+            Point{xs / bottoms.size(), Densest(bottoms, kLimits.baselineModeXh * roughXh)});
     }
     if (points.empty()) {
         return;
     }
-    Fit fit = FitLine(points);
-    // Stretches where descenders outweigh the rest lie well below the line:
-    // fitted again without them.
-    std::vector<Point> kept;
-    for (const Point &p : points) {
-        if (p.y - fit.At(p.x) <= 0.35 * roughXh) {
-            kept.push_back(p);
+    // A stretch whose point strays from its neighbours' (a descender's
+    // loop, a capital, a gap between words) is no part of the baseline; a
+    // wave or an arch changes slowly from stretch to stretch.
+    if (points.size() >= 5) {
+        std::vector<Point> kept;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            std::vector<double> around;
+            for (std::size_t j = i >= 2 ? i - 2 : 0; j < std::min(points.size(), i + 3); ++j) {
+                if (j != i) {
+                    around.push_back(points[j].y);
+                }
+            }
+            if (std::abs(points[i].y - Quantile(around, 0.5)) <=
+                kLimits.baselineStrayXh * roughXh) {
+                kept.push_back(points[i]);
+            }
+        }
+        if (kept.size() * 3 >= points.size() * 2) {
+            points = std::move(kept);
         }
     }
-    if (kept.size() >= 2 && kept.size() < points.size()) {
-        points = kept;
-        fit = FitLine(points);
-    }
+    const Fit fit = FitLine(points);
     line.baseline = points;
     line.slope = fit.slope;
     line.intercept = fit.intercept;
@@ -362,6 +377,7 @@ void FitBaseline(LineWork &line) {
         line.shapeMeasured = true;
         const double straight = FitLine(points).rms;
         const double parabola = FitParabola(points);
+
         if (straight < kLimits.straightRmsXh * line.xHeight) {
             line.shape = LineShape::Straight;
         } else if (parabola < kLimits.archedResidualPart * straight) {
@@ -533,13 +549,19 @@ void FindWords(const Work &w, const LineWork &line, std::vector<Word> &words) {
                     heights.push_back(Point{mid, line.BaselineAt(mid) - highest + 1});
                 }
             }
+            std::vector<double> hs;
+            for (const Point &p : heights) {
+                hs.push_back(p.y);
+            }
+            const double typical = Quantile(hs, 0.5);
+            // A capital opening the word is no trend of its letters.
+            std::size_t first = 0;
+            while (first < heights.size() && heights[first].y > kLimits.capitalMinXh * typical) {
+                ++first;
+            }
+            heights.erase(heights.begin(), heights.begin() + std::ptrdiff_t(first));
             if (heights.size() >= 3) {
                 const double slope = TheilSen(heights);
-                std::vector<double> hs;
-                for (const Point &p : heights) {
-                    hs.push_back(p.y);
-                }
-                const double typical = Quantile(hs, 0.5);
                 if (typical > 0) {
                     word.heightTrend = slope * (heights.back().x - heights.front().x) / typical;
                 }
@@ -567,7 +589,7 @@ std::optional<double> CapitalHeight(const Work &w, const LineWork &line, const W
         return std::nullopt;
     }
     const double h = line.BaselineAt(word.bounds.x + line.xHeight / 2) - highest + 1;
-    if (h < 1.6 * line.xHeight) {
+    if (h < kLimits.capitalMinXh * line.xHeight) {
         return std::nullopt;
     }
     return h;
@@ -740,7 +762,9 @@ Measurement Measure(const GreyImage &image, const Options &options) {
         m.lineShape = LineShape(std::max_element(shapes, shapes + 3) - shapes);
     }
     if (!capitals.empty()) {
-        m.capitalHeightPx = Quantile(capitals, 0.5) * factor;
+        // Words that open with an ascender stand among the capitals, a little
+        // lower: the upper quartile leans to the capitals.
+        m.capitalHeightPx = Quantile(capitals, kLimits.capitalQuantile) * factor;
     }
     m.stroke.widthPx = w.strokeWidth * factor;
     m.stroke.darkness = w.darkness;
@@ -753,7 +777,9 @@ Measurement Measure(const GreyImage &image, const Options &options) {
             angles.push_back(s.angleDeg);
         }
         Slant slant;
-        slant.angleDeg = WeightedQuantile(angles, strokeWeights, 0.5);
+        // Downstrokes agree with each other; joins and upstrokes lean further
+        // right and spread. The slant is where the strokes crowd most.
+        slant.angleDeg = WeightedDensest(angles, strokeWeights, kLimits.slantModeDeg);
         slant.spreadDeg = (WeightedQuantile(angles, strokeWeights, 0.75) -
                            WeightedQuantile(angles, strokeWeights, 0.25)) /
                           1.349;

@@ -53,6 +53,60 @@ double TrimmedMean(std::vector<double> values, double part) {
            double(to - from);
 }
 
+double Densest(std::vector<double> values, double halfWidth) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const double width = std::max(1.0, 2 * halfWidth);
+    std::size_t bestFrom = 0;
+    std::size_t bestTo = 1;
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < values.size(); ++from) {
+        to = std::max(to, from + 1);
+        while (to < values.size() && values[to] - values[from] <= width) {
+            ++to;
+        }
+        if (to - from >= bestTo - bestFrom) {
+            bestFrom = from;
+            bestTo = to;
+        }
+    }
+    return std::accumulate(values.begin() + std::ptrdiff_t(bestFrom),
+                           values.begin() + std::ptrdiff_t(bestTo), 0.0) /
+           double(bestTo - bestFrom);
+}
+
+double WeightedDensest(const std::vector<double> &values, const std::vector<double> &weights,
+                       double halfWidth) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::vector<std::size_t> order(values.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+    double best = -1;
+    double bestMean = values[order[0]];
+    double weight = 0;
+    double moment = 0;
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < order.size(); ++from) {
+        while (to < order.size() && values[order[to]] - values[order[from]] <= 2 * halfWidth) {
+            weight += weights[order[to]];
+            moment += weights[order[to]] * values[order[to]];
+            ++to;
+        }
+        if (weight > best && weight > 0) {
+            best = weight;
+            bestMean = moment / weight;
+        }
+        weight -= weights[order[from]];
+        moment -= weights[order[from]] * values[order[from]];
+    }
+    return bestMean;
+}
+
 std::vector<double> BoxSmooth(const std::vector<double> &values, int radius) {
     const int n = int(values.size());
     std::vector<double> prefix(values.size() + 1, 0);

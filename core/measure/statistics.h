@@ -14,6 +14,12 @@ double WeightedQuantile(const std::vector<double> &values, const std::vector<dou
                         double q);
 // The mean with the lowest and highest `part` of the values left out.
 double TrimmedMean(std::vector<double> values, double part);
+// The mean of the values within the window of 2 * halfWidth that holds
+// the most of them (the lower one on a tie).
+double Densest(std::vector<double> values, double halfWidth);
+// The same with weights: the weighted mean in the heaviest window.
+double WeightedDensest(const std::vector<double> &values, const std::vector<double> &weights,
+                       double halfWidth);
 // A moving mean over 2 * radius + 1 values.
 std::vector<double> BoxSmooth(const std::vector<double> &values, int radius);
 

@@ -397,8 +397,9 @@ Sample Generate(const Spec &spec) {
     truth.mixedSlant = spec.wordSlantSpreadDeg > 0;
     truth.shape = spec.shape;
     truth.strokePx = pen;
-    truth.xHeightPx = xh;
-    truth.capitalPx = spec.capitalMm * mm;
+    // As a ruler on the paper reads them: outer edge to outer edge of the ink.
+    truth.xHeightPx = xh + pen;
+    truth.capitalPx = spec.capitalMm * mm + pen;
     truth.mmPerPx = 1 / mm;
     truth.paper = spec.paper;
     // Without rules on the paper the picture's rows are the only reference,
@@ -683,7 +684,7 @@ std::vector<Case> Cases(int count, int width, int height, double pxPerMm) {
             {
                 Spec s = base();
                 s.slantDeg = r.Uniform(80, 100);
-                s.wordSlantSpreadDeg = i % 2 == 0 ? 22 : 42;
+                s.wordSlantSpreadDeg = i % 2 == 0 ? 20 : 45;
                 cases.push_back({"mixed", damage, s});
             }
             {
