@@ -1,10 +1,10 @@
 #include "measure.h"
 
-#include "limits.h"
 #include "paper.h"
 #include "raster.h"
 #include "statistics.h"
 #include "suggest.h"
+#include "thresholds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +50,10 @@ struct LineWork {
 
 struct Work {
     Raster raster;
+    // The raster before smoothing, where it was smoothed: the ink's grey and
+    // the strokes' edges are read there, noise and all, not widened.
+    Raster unsmoothed;
+    const Raster &Grey() const { return unsmoothed.pixels.empty() ? raster : unsmoothed; }
     Bits ink;
     Components components;
     std::vector<std::uint16_t> distance; // thirds of a pixel
@@ -84,7 +88,7 @@ double StrokeWidth(const Work &w, std::vector<double> *ridgeGreys, const PaperLe
                 ridges.push_back(d / 3.0);
                 const double level = paper.At(x, run.y);
                 if (level > 0) {
-                    ridgeGreys->push_back(std::clamp(1 - w.raster.At(x, run.y) / level, 0.0, 1.0));
+                    ridgeGreys->push_back(std::clamp(1 - w.Grey().At(x, run.y) / level, 0.0, 1.0));
                 }
             }
         }
@@ -103,7 +107,7 @@ double StrokeWidth(const Work &w, std::vector<double> *ridgeGreys, const PaperLe
         for (int x = run.x0; x <= run.x1; ++x) {
             const double level = paper.At(x, run.y);
             ++area;
-            dark += w.raster.At(x, run.y) < level * (1 - contrast / 2) ? 1 : 0;
+            dark += w.Grey().At(x, run.y) < level * (1 - contrast / 2) ? 1 : 0;
         }
     }
     return area > 0 ? binary * double(dark) / double(area) : binary;
@@ -227,6 +231,24 @@ void FindLines(Work &w, double slope, double partHeight) {
     if (kept.empty()) {
         return;
     }
+    // Written lines stand out of the rows between them; the marks of a
+    // photo of anything else (grain, texture) fill the rows evenly.
+    {
+        std::vector<double> contrasts;
+        const int reach = std::max(2, int(2 * partHeight));
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const int p = kept[i];
+            const int from = i > 0 ? kept[i - 1] : std::max(0, p - reach);
+            const int to =
+                i + 1 < kept.size() ? kept[i + 1] : std::min(int(smooth.size()) - 1, p + reach);
+            const double left = *std::min_element(smooth.begin() + from, smooth.begin() + p + 1);
+            const double right = *std::min_element(smooth.begin() + p, smooth.begin() + to + 1);
+            contrasts.push_back(smooth[p] / std::max({left, right, 1e-9}));
+        }
+        if (Quantile(contrasts, 0.5) < kLimits.minLineContrast) {
+            return;
+        }
+    }
     struct Band {
         int peak;
     };
@@ -284,6 +306,74 @@ void FindLines(Work &w, double slope, double partHeight) {
     }
 }
 
+void Columns(const Work &w, LineWork &line);
+void FitBaseline(LineWork &line);
+
+// The rows' projection is straight, and a wave or an arch of one line can
+// reach into the next: with each line's baseline known, each part goes to
+// the line whose x-height zone holds its centre, and the lines are read
+// again.
+void Reassign(Work &w) {
+    std::vector<std::size_t> live;
+    for (std::size_t i = 0; i < w.lines.size(); ++i) {
+        if (!w.lines[i].baseline.empty()) {
+            live.push_back(i);
+        }
+    }
+    if (live.size() < 2) {
+        return;
+    }
+    std::vector<std::vector<int>> parts(w.lines.size());
+    bool moved = false;
+    for (std::size_t i = 0; i < w.lines.size(); ++i) {
+        for (int label : w.lines[i].parts) {
+            const Component &part = w.components.parts[label];
+            double sx = 0;
+            double sy = 0;
+            for (int r : part.runs) {
+                const Run &run = w.components.runs[r];
+                const double n = run.x1 - run.x0 + 1;
+                sx += n * (run.x0 + run.x1) / 2.0;
+                sy += n * run.y;
+            }
+            const double cx = sx / part.area;
+            const double cy = sy / part.area;
+            std::size_t best = i;
+            double bestDistance = 1e18;
+            for (std::size_t j : live) {
+                const LineWork &line = w.lines[j];
+                const double d = std::abs(cy - (line.BaselineAt(cx) - line.xHeight / 2));
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = j;
+                }
+            }
+            moved = moved || best != i;
+            parts[best].push_back(label);
+        }
+    }
+    if (!moved) {
+        return;
+    }
+    for (std::size_t i = 0; i < w.lines.size(); ++i) {
+        LineWork &line = w.lines[i];
+        line = LineWork{};
+        line.parts = std::move(parts[i]);
+        if (line.parts.empty()) {
+            continue;
+        }
+        line.x0 = w.ink.width;
+        line.x1 = -1;
+        for (int label : line.parts) {
+            const Box &box = w.components.parts[label].box;
+            line.x0 = std::min(line.x0, box.x);
+            line.x1 = std::max(line.x1, box.x + box.width - 1);
+        }
+        Columns(w, line);
+        FitBaseline(line);
+    }
+}
+
 void Columns(const Work &w, LineWork &line) {
     const int n = line.x1 - line.x0 + 1;
     line.bottom.assign(n, -1);
@@ -338,17 +428,21 @@ void FitBaseline(LineWork &line) {
     // A stretch whose point strays from its neighbours' (a descender's
     // loop, a capital, a gap between words) is no part of the baseline; a
     // wave or an arch changes slowly from stretch to stretch.
-    if (points.size() >= 5) {
+    // Gross strays (another line's word, a descender's loop) go first, so
+    // that they do not hide the lesser ones.
+    for (double limit : {kLimits.baselineGrossStrayXh, kLimits.baselineStrayXh}) {
+        if (points.size() < 5) {
+            break;
+        }
         std::vector<Point> kept;
         for (std::size_t i = 0; i < points.size(); ++i) {
             std::vector<double> around;
-            for (std::size_t j = i >= 2 ? i - 2 : 0; j < std::min(points.size(), i + 3); ++j) {
-                if (j != i) {
-                    around.push_back(points[j].y);
-                }
+            // Itself and three either side: a run of up to three strays is
+            // outvoted, and a crest of a wave is not.
+            for (std::size_t j = i >= 3 ? i - 3 : 0; j < std::min(points.size(), i + 4); ++j) {
+                around.push_back(points[j].y);
             }
-            if (std::abs(points[i].y - Quantile(around, 0.5)) <=
-                kLimits.baselineStrayXh * roughXh) {
+            if (std::abs(points[i].y - Quantile(around, 0.5)) <= limit * roughXh) {
                 kept.push_back(points[i]);
             }
         }
@@ -626,6 +720,7 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     w.raster = Downscale(image, factor);
     double noise = NoiseSigma(w.raster);
     if (noise > kLimits.noiseToSmooth) {
+        w.unsmoothed = w.raster;
         Smooth(w.raster);
         noise = NoiseSigma(w.raster);
     }
@@ -636,8 +731,8 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     w.ink = Threshold(w.raster, window, kLimits.sauvolaK, kLimits.sauvolaRange, kLimits.minContrast,
                       std::max(kLimits.faintContrast, 3 * noise), &faint);
 
-    const RuleFamily rows = FindRules(faint, false);
-    const RuleFamily columns = FindRules(faint, true);
+    const RuleFamily rows = FindRules(faint, w.raster, false);
+    const RuleFamily columns = FindRules(faint, w.raster, true);
     faint = Bits{};
     RemoveRules(w.ink, w.raster, rows);
     RemoveRules(w.ink, w.raster, columns);
@@ -656,7 +751,7 @@ Measurement Measure(const GreyImage &image, const Options &options) {
 
     w.components = Label(w.ink);
     w.distance = InkDistance(w.ink);
-    const PaperLevel paper(w.raster, w.ink, std::max(16, window));
+    const PaperLevel paper(w.Grey(), w.ink, std::max(16, window));
     std::vector<double> darkness;
     w.strokeWidth = std::max(1.0, StrokeWidth(w, &darkness, paper));
     w.darkness = darkness.empty() ? 0 : Quantile(darkness, 0.5);
@@ -702,6 +797,9 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     for (LineWork &line : w.lines) {
         Columns(w, line);
         FitBaseline(line);
+    }
+    Reassign(w);
+    for (LineWork &line : w.lines) {
         if (line.baseline.empty()) {
             continue;
         }
@@ -748,7 +846,9 @@ Measurement Measure(const GreyImage &image, const Options &options) {
             m.words.push_back(std::move(word));
         }
     }
-    if (m.lines.empty() || letters < kLimits.minLetters) {
+    // Writing has strokes to show; a few shapes or a frame have hardly any.
+    if (m.lines.empty() || letters < kLimits.minLetters ||
+        int(strokes.size()) < kLimits.minStrokes) {
         Measurement none;
         none.failure = Failure::NoWriting;
         none.workingFactor = factor;

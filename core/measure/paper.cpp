@@ -1,6 +1,7 @@
 #include "paper.h"
 
-#include "limits.h"
+#include "statistics.h"
+#include "thresholds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,8 @@ double BestSlope(const std::vector<Pixel> &pixels, int alongSize, int acrossSize
     return best;
 }
 
+double Median(const std::vector<double> &v) { return Quantile(v, 0.5); }
+
 double SteadyPitch(const std::vector<double> &offsets) {
     if (int(offsets.size()) < kLimits.minRulesForPitch) {
         return 0;
@@ -137,8 +140,11 @@ double SteadyPitch(const std::vector<double> &offsets) {
 
 } // namespace
 
-RuleFamily FindRules(const Bits &bits, bool vertical) {
+RuleFamily FindRules(const Bits &bits, const Raster &raster, bool vertical) {
     RuleFamily family;
+    auto at = [&](int along, int across) {
+        return vertical ? bits.At(across, along) : bits.At(along, across);
+    };
     family.vertical = vertical;
     const int alongSize = vertical ? bits.height : bits.width;
     const int acrossSize = vertical ? bits.width : bits.height;
@@ -184,8 +190,34 @@ RuleFamily FindRules(const Bits &bits, bool vertical) {
             weight += p.counts[i];
             centre += double(p.counts[i]) * i;
         }
-        family.offsets.push_back(centre / weight - p.origin);
-        family.thickness.push_back(hi - lo + 1);
+        const double offset = centre / weight - p.origin;
+        // Its thickness and grey where it runs clear of the writing: the
+        // faint run across it at its middle, where that run is short.
+        std::vector<double> runs;
+        std::vector<double> greys;
+        for (int a = 0; a < alongSize; a += 3) {
+            const int c = int(std::floor(offset + family.slope * a + 0.5));
+            if (c < 0 || c >= acrossSize || !at(a, c)) {
+                continue;
+            }
+            int from = c;
+            int to = c;
+            while (from > 0 && at(a, from - 1) && c - from < kLimits.ruleMaxThickness) {
+                --from;
+            }
+            while (to + 1 < acrossSize && at(a, to + 1) && to - c < kLimits.ruleMaxThickness) {
+                ++to;
+            }
+            if (to - from + 1 <= kLimits.ruleMaxThickness) {
+                runs.push_back(to - from + 1);
+                greys.push_back(vertical ? raster.At(c, a) : raster.At(a, c));
+            }
+        }
+        if (double(runs.size()) * 3 >= kLimits.ruleMinCoverage * alongSize) {
+            family.offsets.push_back(offset);
+            family.thickness.push_back(Median(runs));
+            family.grey.push_back(Median(greys));
+        }
         b = hi + 3;
     }
     const double perpendicular = 1 / std::sqrt(1 + family.slope * family.slope);
@@ -203,22 +235,9 @@ void RemoveRules(Bits &bits, const Raster &raster, const RuleFamily &rules) {
         return rules.vertical ? raster.At(across, along) : raster.At(along, across);
     };
     for (std::size_t r = 0; r < rules.offsets.size(); ++r) {
-        // The rule's own grey, where the ink map has it.
-        std::vector<int> greys;
-        for (int a = 0; a < alongSize; a += 2) {
-            const int c = int(std::floor(rules.offsets[r] + rules.slope * a + 0.5));
-            if (c >= 0 && c < acrossSize && at(a, c)) {
-                greys.push_back(grey(a, c));
-            }
-        }
-        if (greys.empty()) {
-            continue;
-        }
-        std::nth_element(greys.begin(), greys.begin() + std::ptrdiff_t(greys.size() / 2),
-                         greys.end());
-        const int darkest = greys[greys.size() / 2] - int(kLimits.ruleInkMargin);
+        const int darkest = int(rules.grey[r] - kLimits.ruleInkMargin);
         const double half = rules.thickness[r] / 2 + 1;
-        const int longest = int(std::ceil(rules.thickness[r])) + 2;
+        const int longest = int(std::ceil(rules.thickness[r])) + 1;
         for (int a = 0; a < alongSize; ++a) {
             const double centre = rules.offsets[r] + rules.slope * a;
             const int top = std::max(0, int(std::floor(centre - half)));

@@ -15,17 +15,20 @@ struct RuleFamily {
     bool vertical = false;
     // Offset across per pixel along: dy/dx for rows, dx/dy for columns.
     double slope = 0;
-    std::vector<double> offsets; // where each crosses x = 0 (rows) or y = 0
-    std::vector<double> thickness;
-    double pitchPx = 0; // perpendicular distance of neighbours; 0 if not steady
+    std::vector<double> offsets;   // where each crosses x = 0 (rows) or y = 0
+    std::vector<double> thickness; // across, in pixels
+    std::vector<double> grey;      // the rule's own, at its middle
+    double pitchPx = 0;            // perpendicular distance of neighbours; 0 if not steady
 };
 
-RuleFamily FindRules(const Bits &bits, bool vertical);
+// Among the faint marks (ink and anything lighter); the raster gives the
+// rules' grey.
+RuleFamily FindRules(const Bits &faint, const Raster &raster, bool vertical);
 
-// Clears the rules' pixels, keeping the ink that crosses or follows them:
-// runs across a rule longer than the rule is thick, or darker than the
-// rule's own grey.
-void RemoveRules(Bits &bits, const Raster &raster, const RuleFamily &rules);
+// Clears the rules' pixels from the ink, keeping the ink that crosses or
+// follows them: runs across a rule longer than the rule is thick, or darker
+// than the rule's own grey.
+void RemoveRules(Bits &ink, const Raster &raster, const RuleFamily &rules);
 
 // What the rules say of the scale.
 Scale PaperScale(const RuleFamily &rows, const RuleFamily &columns);

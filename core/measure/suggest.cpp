@@ -1,7 +1,7 @@
 #include "suggest.h"
 
-#include "limits.h"
 #include "statistics.h"
+#include "thresholds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -217,26 +217,42 @@ void Jpeg(std::vector<double> &v, int width, int height, int quality) {
                     block[y][x] = v[std::size_t(sy) * width + sx] - 128;
                 }
             }
+            // Separable: rows, then columns, each way.
+            double half[8][8];
             double coef[8][8];
-            for (int u = 0; u < 8; ++u) {
-                for (int w = 0; w < 8; ++w) {
+            for (int y = 0; y < 8; ++y) {
+                for (int u = 0; u < 8; ++u) {
+                    double s = 0;
+                    for (int x = 0; x < 8; ++x) {
+                        s += basis[u][x] * block[y][x];
+                    }
+                    half[y][u] = s;
+                }
+            }
+            for (int r = 0; r < 8; ++r) {
+                for (int u = 0; u < 8; ++u) {
                     double s = 0;
                     for (int y = 0; y < 8; ++y) {
-                        for (int x = 0; x < 8; ++x) {
-                            s += basis[u][y] * basis[w][x] * block[y][x];
-                        }
+                        s += basis[r][y] * half[y][u];
                     }
-                    const double q = table[u * 8 + w];
-                    coef[u][w] = std::round(s / q) * q;
+                    const double q = table[r * 8 + u];
+                    coef[r][u] = std::round(s / q) * q;
+                }
+            }
+            for (int r = 0; r < 8; ++r) {
+                for (int x = 0; x < 8; ++x) {
+                    double s = 0;
+                    for (int u = 0; u < 8; ++u) {
+                        s += basis[u][x] * coef[r][u];
+                    }
+                    half[r][x] = s;
                 }
             }
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 8; ++x) {
                     double s = 0;
-                    for (int u = 0; u < 8; ++u) {
-                        for (int w = 0; w < 8; ++w) {
-                            s += basis[u][y] * basis[w][x] * coef[u][w];
-                        }
+                    for (int r = 0; r < 8; ++r) {
+                        s += basis[r][y] * half[r][x];
                     }
                     const int sx = bx + x;
                     const int sy = by + y;
@@ -417,7 +433,8 @@ Sample Generate(const Spec &spec) {
         }
         ++truth.lines;
         const double phase = random.Uniform(0, 2 * kPi);
-        const double period = lineLength / random.Uniform(1.2, 1.8);
+        // Two to three waves a line: one alone would pass for an arch.
+        const double period = lineLength / random.Uniform(2.0, 2.8);
         auto lift = [&](double u) {
             switch (spec.shape) {
             case LineShape::Wavy:
@@ -678,6 +695,7 @@ std::vector<Case> Cases(int count, int width, int height, double pxPerMm) {
                 Spec s = base();
                 static constexpr double kTrends[] = {-0.45, 0, 0.6};
                 s.heightTrend = kTrends[i % 3];
+                s.lineSpacingMm = 14;
                 s.capitalMm = i % 2 == 0 ? 7 : 11;
                 cases.push_back({"words", damage, s});
             }

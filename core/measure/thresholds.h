@@ -44,6 +44,8 @@ struct Limits {
     // ...and stands out this much against the rows a few pixels off it,
     // which handwriting (dense over a whole x-height) does not.
     double ruleMinContrast;
+    // A printed rule is at most this many pixels thick.
+    int ruleMaxThickness;
     // Three rules at a steady pitch make squared or ruled paper.
     int minRulesForPitch;
     // How far a pitch may wander and still count as steady.
@@ -79,6 +81,9 @@ struct Limits {
     double lineValleyPart;
     // ...and they lie at least this many typical parts' heights apart.
     double lineMinPitchParts;
+    // Lines' peaks stand this many times above the rows either side of
+    // them (the median over the lines): texture and grain do not.
+    double minLineContrast;
     // Baselines are sampled every this many x-heights.
     double baselineStepXh;
     // The baseline's point in a stretch: where the columns' bottoms crowd
@@ -88,6 +93,8 @@ struct Limits {
     // A stretch's point further than this many x-heights from its
     // neighbours' median is a stray.
     double baselineStrayXh;
+    // Further than this, it is surely no part of this line.
+    double baselineGrossStrayXh;
     // The x-height: tops of the columns above the baseline at this quantile
     // (ascenders and capitals are the tallest few, joins the lowest).
     double xHeightQuantile;
@@ -173,6 +180,7 @@ inline constexpr Limits kLimits{
     .maxTiltDeg = 6.0,
     .ruleMinCoverage = 0.3,
     .ruleMinContrast = 2.5,
+    .ruleMaxThickness = 6,
     .minRulesForPitch = 3,
     .pitchTolerance = 0.12,
     .squaredPitchMatch = 0.1,
@@ -189,9 +197,11 @@ inline constexpr Limits kLimits{
     .linePeakPart = 0.15,
     .lineValleyPart = 0.5,
     .lineMinPitchParts = 0.6,
+    .minLineContrast = 2.0,
     .baselineStepXh = 2.0,
     .baselineModeXh = 0.1,
     .baselineStrayXh = 0.3,
+    .baselineGrossStrayXh = 1.0,
     .xHeightQuantile = 0.65,
     .straightRmsXh = 0.11,
     .archedResidualPart = 0.5,
