@@ -20,20 +20,31 @@ int MeasureFiles(int argc, char *argv[], std::span<const std::string> files) {
     for (const std::string &file : files) {
         SampleImage sample;
         std::optional<measure::Measurement> measurement;
+        int turnedDeg = 0;
         try {
             sample = ReadSample(file);
             if (sample.failure == measure::FileFailure::None)
                 measurement = measure::Measure(sample.View());
+            // Lines that run up or down the picture: a scan fed in sideways,
+            // or a photo whose camera did not say how it was held. Turned a
+            // quarter they read, and the line says it was turned.
+            if (measurement && measurement->failure == measure::Failure::Sideways) {
+                sample.TurnClockwise();
+                measurement = measure::Measure(sample.View());
+                turnedDeg = 90;
+            }
         } catch (const std::bad_alloc &) {
             // Too large for the memory there is: this file fails, the
             // others are still measured.
             measurement.reset();
+            turnedDeg = 0;
             sample = SampleImage{};
             sample.failure = measure::FileFailure::NoMemory;
         }
         const measure::FileReport report{
             file,          sample.failure,    sample.width,
-            sample.height, sample.pixelScale, measurement ? &*measurement : nullptr};
+            sample.height, sample.pixelScale, measurement ? &*measurement : nullptr,
+            turnedDeg};
         // A line at a time, so that a script reading along sees each file
         // as soon as it is done.
         std::cout << measure::JsonLine(report) << std::flush;

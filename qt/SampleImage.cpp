@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace pocherkon {
 
@@ -129,6 +130,17 @@ private:
 } // namespace
 
 measure::GreyImage SampleImage::View() const { return {greyWidth, greyHeight, grey}; }
+
+void SampleImage::TurnClockwise() {
+    std::vector<std::uint8_t> turned(grey.size());
+    // The old row y becomes the new column (height - 1 - y).
+    for (int y = 0; y < greyHeight; ++y)
+        for (int x = 0; x < greyWidth; ++x)
+            turned[size_t(x) * size_t(greyHeight) + size_t(greyHeight - 1 - y)] =
+                grey[size_t(y) * size_t(greyWidth) + size_t(x)];
+    grey = std::move(turned);
+    std::swap(greyWidth, greyHeight);
+}
 
 SampleImage ReadSample(const std::string &path) {
     // Opened by its bytes, which need not be UTF-8; without waiting for a

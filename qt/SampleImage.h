@@ -25,6 +25,9 @@ struct SampleImage {
     std::vector<std::uint8_t> grey;
 
     measure::GreyImage View() const;
+    // The raster turned a quarter clockwise; the picture's size and scale
+    // stay as they are.
+    void TurnClockwise();
 };
 
 // `path` is a file name as the system has it, any bytes. Neither a pipe nor

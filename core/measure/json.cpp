@@ -213,6 +213,8 @@ FileFailure Outcome(const FileReport &report) {
         return FileFailure::NoWriting;
     case Failure::BadImage:
         return FileFailure::Damaged;
+    case Failure::Sideways:
+        return FileFailure::Sideways;
     }
     return FileFailure::Damaged;
 }
@@ -239,6 +241,7 @@ std::string JsonLine(const FileReport &report) {
     line.Field("ok", "true");
     line.Field("width", std::to_string(report.width));
     line.Field("height", std::to_string(report.height));
+    line.Field("turned_deg", std::to_string(report.turnedDeg));
     line.Field("lines", std::to_string(m.lines.size()));
     line.Field("slant_deg", m.slant ? Fixed(m.slant->angleDeg, kAngleDecimals) : "null");
     line.Field("slant_spread_deg", m.slant ? Fixed(m.slant->spreadDeg, kAngleDecimals) : "null");

@@ -25,8 +25,11 @@ struct FileReport {
     // The picture's pixels to one measured pixel, where it was measured
     // scaled down: every length is given in the picture's own pixels.
     double pixelScale = 1;
-    // Once decoded: what was measured on it.
+    // Once decoded: what was measured on it, and by how many degrees
+    // clockwise the picture was turned for it, where its lines ran up or
+    // down.
     const Measurement *measurement = nullptr;
+    int turnedDeg = 0;
 };
 
 // What became of the file: the failure to read it, or to find writing on

@@ -279,8 +279,7 @@ void FindLines(Work &w, double slope, double partHeight) {
                 nearest = b;
             }
         }
-        // Far from every line: not on one (a doodle in the margin).
-        if (nearestDistance > 2 * partHeight) {
+        if (nearestDistance > kLimits.lineReachParts * partHeight) {
             continue;
         }
         members[nearest].push_back(label);
@@ -459,7 +458,7 @@ void FitBaseline(LineWork &line) {
     for (std::size_t i = 0; i < line.top.size(); ++i) {
         if (line.top[i] >= 0) {
             const double h = line.BaselineAt(line.x0 + double(i)) - line.top[i] + 1;
-            if (h > 0.2 * roughXh) {
+            if (h > kLimits.xHeightMinColumn * roughXh) {
                 heights.push_back(h);
             }
         }
@@ -487,7 +486,8 @@ void FitBaseline(LineWork &line) {
 void FindStrokes(const Work &w, const LineWork &line, std::vector<Stroke> &out,
                  std::vector<double> &weights) {
     const double maxRun = std::max(2.0, kLimits.strokeMaxRunWidths * w.strokeWidth);
-    const double minHeight = std::max(4.0, kLimits.strokeMinHeightXh * line.xHeight);
+    const double minHeight =
+        std::max(double(kLimits.strokeMinRows), kLimits.strokeMinHeightXh * line.xHeight);
     std::vector<bool> inLine(w.components.parts.size(), false);
     for (int label : line.parts) {
         inLine[label] = w.letterPart[label];
@@ -689,6 +689,8 @@ std::optional<double> CapitalHeight(const Work &w, const LineWork &line, const W
     return h;
 }
 
+Measurement MeasureRaster(Raster raster, int factor, const Options &options);
+
 Box Scaled(const Box &b, int f) { return Box{b.x * f, b.y * f, b.width * f, b.height * f}; }
 Point Scaled(const Point &p, int f) { return Point{p.x * f, p.y * f}; }
 
@@ -714,10 +716,34 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     }
     const double pixels = double(image.width) * image.height;
     const int factor = std::max(1, int(std::ceil(std::sqrt(pixels / kLimits.maxWorkingPixels))));
-    m.workingFactor = factor;
+    Raster raster = Downscale(image, factor);
+    Measurement found = MeasureRaster(raster, factor, options);
+    if (found.failure == Failure::NoWriting) {
+        // Writing that runs up or down the picture (a photo taken on its
+        // side) shows its lines across the columns instead.
+        Raster turned;
+        turned.width = raster.height;
+        turned.height = raster.width;
+        turned.pixels.resize(raster.pixels.size());
+        for (int y = 0; y < raster.height; ++y) {
+            for (int x = 0; x < raster.width; ++x) {
+                turned.pixels[std::size_t(x) * turned.width + y] = raster.At(x, y);
+            }
+        }
+        if (MeasureRaster(std::move(turned), factor, options).failure == Failure::None) {
+            found.failure = Failure::Sideways;
+        }
+    }
+    return found;
+}
 
+namespace {
+
+Measurement MeasureRaster(Raster raster, int factor, const Options &options) {
+    Measurement m;
+    m.workingFactor = factor;
     Work w;
-    w.raster = Downscale(image, factor);
+    w.raster = std::move(raster);
     double noise = NoiseSigma(w.raster);
     if (noise > kLimits.noiseToSmooth) {
         w.unsmoothed = w.raster;
@@ -763,7 +789,8 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     w.letterPart.assign(w.components.parts.size(), false);
     for (std::size_t i = 0; i < w.components.parts.size(); ++i) {
         const Component &part = w.components.parts[i];
-        if (part.area >= std::max(4.0, speck) && part.box.height >= 2 * w.strokeWidth) {
+        if (part.area >= std::max(4.0, speck) &&
+            part.box.height >= kLimits.letterMinStrokeHeights * w.strokeWidth) {
             w.letterPart[i] = true;
             partHeights.push_back(part.box.height);
         }
@@ -774,7 +801,7 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     }
     const double partHeight = Quantile(partHeights, 0.5);
     for (std::size_t i = 0; i < w.components.parts.size(); ++i) {
-        if (w.components.parts[i].box.height > 3 * kLimits.maxComponentLines * partHeight) {
+        if (w.components.parts[i].box.height > kLimits.maxComponentParts * partHeight) {
             w.letterPart[i] = false;
         }
     }
@@ -917,5 +944,7 @@ Measurement Measure(const GreyImage &image, const Options &options) {
     m.suggestions = Suggest(m, shapes, shaped);
     return m;
 }
+
+} // namespace
 
 } // namespace pocherkon::measure

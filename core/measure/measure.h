@@ -79,6 +79,8 @@ struct Slant {
 };
 
 struct StrokeMeasure {
+    // Across the stroke at half the ink's contrast; a photo's blur makes
+    // thin lines look wider than the pen drew them.
     double widthPx = 0;
     double darkness = 0;       // 0 paper to 1 black: how dark the ink is
     double ratioToXHeight = 0; // widthPx / x-height
@@ -89,13 +91,19 @@ enum class ScaleSource { None, Given, UserMarked, SquaredPaper, RuledPaper };
 struct Scale {
     std::optional<double> mmPerPx;
     ScaleSource source = ScaleSource::None;
-    double pitchPx = 0; // the paper's square or line pitch, when found there
+    // The paper's square or line pitch, when found there (squares are taken
+    // as 5 mm, ruled lines as 8 mm apart).
+    double pitchPx = 0;
 };
 
 struct Word {
     Box bounds;
+    // Letters are counted from each joined piece's length in x-heights, so
+    // both counts are estimates; a letter standing alone counts as one.
     int letters = 0;       // letters counted in the word
     int joinedLetters = 0; // of them, those joined to the one before
+    // Where the joins fall on the baseline, spread evenly along each piece
+    // (the picture shows that letters run on, not exactly where).
     std::vector<Point> joins;
     // Relative change of the letters' height from the word's start to its
     // end: above 0 growing, below 0 shrinking.
@@ -109,9 +117,10 @@ struct Suggestion {
     double confidence = 0;  // 0 to 1
 };
 
-// NoWriting: an empty page, or a picture of something else. BadImage: the
-// raster's sizes do not match its bytes.
-enum class Failure { None, NoWriting, BadImage };
+// NoWriting: an empty page, or a picture of something else. Sideways: the
+// writing runs up or down the picture; turned a quarter it would be read.
+// BadImage: the raster's sizes do not match its bytes.
+enum class Failure { None, NoWriting, BadImage, Sideways };
 
 // All lengths and points are in the given image's pixels, and directions
 // are measured against the paper's rules where it has them, else against the
@@ -129,11 +138,16 @@ struct Measurement {
     LineShape lineShape = LineShape::Straight;
     std::optional<Slant> slant; // none where too few strokes were found
     StrokeMeasure stroke;
+    // Outer edge to outer edge of the ink, as a ruler on the paper reads it.
     double xHeightPx = 0;
+    // Words' first letters well above the x-height; none where no word
+    // opens with one.
     std::optional<double> capitalHeightPx;
     Scale scale;
     std::vector<Word> words;
     double connectedRatio = 0; // joined letters over all letters after a word's first
+    // At most one a group, only for groups the picture speaks to: RG1,
+    // RG2, RG3, RG4, RG9 (only with a scale) and RG13.
     std::vector<Suggestion> suggestions;
 };
 

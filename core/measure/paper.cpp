@@ -210,13 +210,19 @@ RuleFamily FindRules(const Bits &bits, const Raster &raster, bool vertical) {
             }
             if (to - from + 1 <= kLimits.ruleMaxThickness) {
                 runs.push_back(to - from + 1);
-                greys.push_back(vertical ? raster.At(c, a) : raster.At(a, c));
+                int darkest = 255;
+                for (int i = from; i <= to; ++i) {
+                    darkest = std::min<int>(darkest, vertical ? raster.At(i, a) : raster.At(a, i));
+                }
+                greys.push_back(darkest);
             }
         }
         if (double(runs.size()) * 3 >= kLimits.ruleMinCoverage * alongSize) {
             family.offsets.push_back(offset);
             family.thickness.push_back(Median(runs));
-            family.grey.push_back(Median(greys));
+            // The rule at its darkest (JPEG and blur make it blotchy): ink
+            // over it is darker still.
+            family.grey.push_back(Quantile(greys, 0.1));
         }
         b = hi + 3;
     }

@@ -17,7 +17,7 @@ struct RuleFamily {
     double slope = 0;
     std::vector<double> offsets;   // where each crosses x = 0 (rows) or y = 0
     std::vector<double> thickness; // across, in pixels
-    std::vector<double> grey;      // the rule's own, at its middle
+    std::vector<double> grey;      // the rule's own, at its darkest
     double pitchPx = 0;            // perpendicular distance of neighbours; 0 if not steady
 };
 

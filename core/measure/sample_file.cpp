@@ -20,6 +20,8 @@ std::string_view FailureCode(FileFailure failure) {
         return "too_large";
     case FileFailure::NoWriting:
         return "no_writing";
+    case FileFailure::Sideways:
+        return "sideways";
     }
     return {};
 }
@@ -47,6 +49,8 @@ std::string FailureText(FileFailure failure) {
         return "Для этого изображения не хватает памяти";
     case FileFailure::NoWriting:
         return "На изображении не найден почерк";
+    case FileFailure::Sideways:
+        return "Строки идут поперёк изображения: поверните его на четверть оборота";
     }
     return {};
 }

@@ -40,10 +40,11 @@ enum class FileFailure {
     TooLarge,   // beyond kSampleLimits.filePixels
     NoMemory,   // more than the decoder may hold, or than memory there is
     NoWriting,  // decoded, but no handwriting found on it
+    Sideways,   // the writing runs up or down the picture, and turning it did not help
 };
 
 // For scripts: "unreadable", "not_image", "damaged", "too_large",
-// "no_writing"; empty for None. The four ways of not reading a file share
+// "no_writing", "sideways"; empty for None. The four ways of not reading a file share
 // one code, told apart by the text.
 std::string_view FailureCode(FileFailure failure);
 // For the user, in Russian, without a full stop; empty for None.

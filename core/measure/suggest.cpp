@@ -23,24 +23,29 @@ double Margin(double distance, double full) { return std::clamp(distance / full,
 
 // Confidence never falls to nothing once a suggestion is made, nor reaches
 // certainty: the user decides.
-double Confidence(double c) { return std::clamp(0.3 + 0.65 * c, 0.3, 0.95); }
+double Confidence(double c) {
+    const double floor = kLimits.confidenceFloor;
+    return std::clamp(floor + (kLimits.confidenceCeiling - floor) * c, floor,
+                      kLimits.confidenceCeiling);
+}
 
 void SuggestSlant(const Measurement &m, std::vector<Suggestion> &out) {
     if (!m.slant) {
         return;
     }
     const Slant &s = *m.slant;
-    const double evidence = std::min(1.0, double(s.strokes.size()) / (3.0 * kLimits.minStrokes));
+    const double evidence = std::min(1.0, double(s.strokes.size()) / kLimits.fullStrokes);
     if (s.spreadDeg >= kLimits.sharpMixedSpreadDeg) {
-        out.push_back(
-            {"RG3", kSharpMixed,
-             Confidence(evidence * Margin(s.spreadDeg - kLimits.sharpMixedSpreadDeg, 6))});
+        out.push_back({"RG3", kSharpMixed,
+                       Confidence(evidence * Margin(s.spreadDeg - kLimits.sharpMixedSpreadDeg,
+                                                    kLimits.sharpMixedFullMarginDeg))});
         return;
     }
     if (s.spreadDeg >= kLimits.mixedSpreadDeg) {
         const double margin = std::min(s.spreadDeg - kLimits.mixedSpreadDeg,
                                        kLimits.sharpMixedSpreadDeg - s.spreadDeg);
-        out.push_back({"RG3", kMixed, Confidence(evidence * Margin(margin, 4))});
+        out.push_back(
+            {"RG3", kMixed, Confidence(evidence * Margin(margin, kLimits.mixedFullMarginDeg))});
         return;
     }
     const double a = s.angleDeg;
@@ -65,10 +70,10 @@ void SuggestPressure(const Measurement &m, std::vector<Suggestion> &out) {
         return;
     }
     // Ratios compare on a log scale: 0.06 to 0.09 is as far as 0.17 to 0.25.
-    auto away = [&](double boundary) { return std::abs(std::log(r / boundary)) / std::log(1.5); };
-    // A photo shows the line the pen left, not how hard it was pressed: these
-    // never rise to full confidence.
-    constexpr double kCap = 0.6;
+    auto away = [&](double boundary) {
+        return std::abs(std::log(r / boundary)) / std::log(kLimits.pressureFullFactor);
+    };
+    const double kCap = kLimits.pressureConfidenceCap;
     if (r >= kLimits.strokeVeryBoldRatio) {
         out.push_back(
             {"RG1", kVeryBold, kCap * Confidence(Margin(away(kLimits.strokeVeryBoldRatio), 1))});
@@ -95,7 +100,7 @@ void SuggestLines(const int (&shapes)[3], int shaped, std::vector<Suggestion> &o
     const int option = best == int(LineShape::Straight) ? kStraight
                        : best == int(LineShape::Wavy)   ? kWavy
                                                         : kParabolic;
-    const double evidence = std::min(1.0, shaped / 3.0);
+    const double evidence = std::min(1.0, double(shaped) / kLimits.fullShapedLines);
     out.push_back({"RG2", option,
                    Confidence(evidence * Margin(agreement - kLimits.shapeAgreement,
                                                 1 - kLimits.shapeAgreement))});
@@ -110,13 +115,15 @@ void SuggestJoins(const Measurement &m, std::vector<Suggestion> &out) {
         return;
     }
     const double r = m.connectedRatio;
-    const double evidence = std::min(1.0, joinable / 30.0);
+    const double evidence = std::min(1.0, double(joinable) / kLimits.fullJoinable);
     if (r >= kLimits.joinedAbove) {
         out.push_back(
-            {"RG4", kContinuous, Confidence(evidence * Margin(r - kLimits.joinedAbove, 0.1))});
+            {"RG4", kContinuous,
+             Confidence(evidence * Margin(r - kLimits.joinedAbove, kLimits.joinsFullMargin))});
     } else if (r <= kLimits.separateBelow) {
         out.push_back(
-            {"RG4", kNoJoins, Confidence(evidence * Margin(kLimits.separateBelow - r, 0.1))});
+            {"RG4", kNoJoins,
+             Confidence(evidence * Margin(kLimits.separateBelow - r, kLimits.joinsFullMargin))});
     } else if (std::abs(r - 0.5) <= kLimits.halfJoinedWithin) {
         out.push_back({"RG4", kHalfJoined,
                        Confidence(evidence * Margin(kLimits.halfJoinedWithin - std::abs(r - 0.5),
@@ -138,7 +145,7 @@ void SuggestCapitals(const Measurement &m, std::vector<Suggestion> &out) {
         option = kBig;
         distance = std::min(mm - kLimits.capitalBigMm, kLimits.capitalVeryBigMm - mm);
     }
-    out.push_back({"RG9", option, Confidence(Margin(distance, 2))});
+    out.push_back({"RG9", option, Confidence(Margin(distance, kLimits.capitalFullMarginMm))});
 }
 
 void SuggestConfiguration(const Measurement &m, std::vector<Suggestion> &out) {
@@ -152,13 +159,15 @@ void SuggestConfiguration(const Measurement &m, std::vector<Suggestion> &out) {
         return;
     }
     const double t = Quantile(trends, 0.5);
-    const double evidence = std::min(1.0, trends.size() / 8.0);
+    const double evidence = std::min(1.0, double(trends.size()) / kLimits.fullTrendWords);
     if (t >= kLimits.trendGrowing) {
         out.push_back(
-            {"RG13", kGrowing, Confidence(evidence * Margin(t - kLimits.trendGrowing, 0.2))});
+            {"RG13", kGrowing,
+             Confidence(evidence * Margin(t - kLimits.trendGrowing, kLimits.trendFullMargin))});
     } else if (t <= -kLimits.trendGrowing) {
         out.push_back(
-            {"RG13", kShrinking, Confidence(evidence * Margin(-t - kLimits.trendGrowing, 0.2))});
+            {"RG13", kShrinking,
+             Confidence(evidence * Margin(-t - kLimits.trendGrowing, kLimits.trendFullMargin))});
     } else if (std::abs(t) <= kLimits.trendNormalWithin) {
         out.push_back({"RG13", kNormalWords,
                        Confidence(evidence * Margin(kLimits.trendNormalWithin - std::abs(t),

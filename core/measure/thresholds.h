@@ -59,9 +59,14 @@ struct Limits {
     // --- Components ---------------------------------------------------------
     // Specks below this many stroke areas are noise or dust, not letters.
     double minSpeckStrokeAreas;
-    // A component taller than this many line pitches is a drawing, a
-    // signature flourish or a frame, and is left out of the lines.
-    double maxComponentLines;
+    // A component taller than this many typical parts' heights is a
+    // drawing, a flourish or a frame, and is left out of the lines.
+    double maxComponentParts;
+    // A letter's part is at least this many stroke widths tall.
+    double letterMinStrokeHeights;
+    // A part further than this many typical parts' heights from every line
+    // is on none (a doodle in the margin).
+    double lineReachParts;
     // A word's first letter this many x-heights tall is a capital (or an
     // ascender: b, d, v rise about 1.8).
     double capitalMinXh;
@@ -95,6 +100,9 @@ struct Limits {
     double baselineStrayXh;
     // Further than this, it is surely no part of this line.
     double baselineGrossStrayXh;
+    // Columns whose ink rises less than this part of the x-height are
+    // joins between letters, not letters.
+    double xHeightMinColumn;
     // The x-height: tops of the columns above the baseline at this quantile
     // (ascenders and capitals are the tallest few, joins the lowest).
     double xHeightQuantile;
@@ -111,8 +119,10 @@ struct Limits {
     // A stroke is near-vertical where each row crosses it in a run at most
     // this many stroke widths long (45 degrees is 1.4).
     double strokeMaxRunWidths;
-    // It must rise at least this part of the x-height...
+    // It must rise at least this part of the x-height, and this many rows
+    // (fewer give no angle worth the name)...
     double strokeMinHeightXh;
+    int strokeMinRows;
     // ...and keep straight: RMS off its line within this part of its length
     // plus half a pixel (bowls of o and a are not).
     double strokeStraightness;
@@ -155,12 +165,37 @@ struct Limits {
     double capitalBigMm;
     double capitalVeryBigMm;
     // Word configuration: height trend (relative) that counts as growing or
-    // shrinking, and the number of words that must show it.
+    // shrinking, and the number of words that must show it. The letters'
+    // tops are read with joins and ascenders among them, which flattens a
+    // trend to about two thirds: 0.15 read is a quarter grown.
     double trendGrowing;
     double trendNormalWithin;
     int trendMinWords;
     // Fewer letters than this make no writing at all.
     int minLetters;
+
+    // --- Confidence ---------------------------------------------------------
+    // A suggestion made is never less sure than the floor, nor certain: the
+    // user decides.
+    double confidenceFloor;
+    double confidenceCeiling;
+    // A photo shows the line the pen left, not how hard it was pressed.
+    double pressureConfidenceCap;
+    // Full confidence needs this much evidence: strokes, shaped lines,
+    // letters after a word's first, words long enough for a trend.
+    int fullStrokes;
+    int fullShapedLines;
+    int fullJoinable;
+    int fullTrendWords;
+    // ...and this distance from the nearest boundary: spread (mixed and
+    // sharply mixed slant), a factor of stroke ratio, a share of joins,
+    // millimetres of capitals, relative trend.
+    double mixedFullMarginDeg;
+    double sharpMixedFullMarginDeg;
+    double pressureFullFactor;
+    double joinsFullMargin;
+    double capitalFullMarginMm;
+    double trendFullMargin;
 };
 
 inline constexpr Limits kLimits{
@@ -188,7 +223,9 @@ inline constexpr Limits kLimits{
     .ruledPitchMm = 8.0,
 
     .minSpeckStrokeAreas = 2.0,
-    .maxComponentLines = 2.5,
+    .maxComponentParts = 7.5,
+    .letterMinStrokeHeights = 2.0,
+    .lineReachParts = 2.0,
     .capitalMinXh = 1.6,
     .capitalQuantile = 0.75,
     .letterMinHeight = 0.4,
@@ -202,6 +239,7 @@ inline constexpr Limits kLimits{
     .baselineModeXh = 0.1,
     .baselineStrayXh = 0.3,
     .baselineGrossStrayXh = 1.0,
+    .xHeightMinColumn = 0.2,
     .xHeightQuantile = 0.65,
     .straightRmsXh = 0.11,
     .archedResidualPart = 0.5,
@@ -209,6 +247,7 @@ inline constexpr Limits kLimits{
 
     .strokeMaxRunWidths = 2.4,
     .strokeMinHeightXh = 0.5,
+    .strokeMinRows = 4,
     .strokeStraightness = 0.05,
     .slantModeDeg = 3.0,
     .minStrokes = 8,
@@ -232,10 +271,24 @@ inline constexpr Limits kLimits{
     .halfJoinedWithin = 0.15,
     .capitalBigMm = 8.5,
     .capitalVeryBigMm = 13.0,
-    .trendGrowing = 0.25,
-    .trendNormalWithin = 0.1,
+    .trendGrowing = 0.15,
+    .trendNormalWithin = 0.07,
     .trendMinWords = 3,
     .minLetters = 5,
+
+    .confidenceFloor = 0.3,
+    .confidenceCeiling = 0.95,
+    .pressureConfidenceCap = 0.6,
+    .fullStrokes = 24,
+    .fullShapedLines = 3,
+    .fullJoinable = 30,
+    .fullTrendWords = 8,
+    .mixedFullMarginDeg = 4,
+    .sharpMixedFullMarginDeg = 6,
+    .pressureFullFactor = 1.5,
+    .joinsFullMargin = 0.1,
+    .capitalFullMarginMm = 2,
+    .trendFullMargin = 0.2,
 };
 
 } // namespace pocherkon::measure

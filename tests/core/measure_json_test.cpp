@@ -93,8 +93,9 @@ Measurement Sample() {
 
 TEST(MeasureJson, MeasuredLineHoldsEveryFigureInThePicturesPixels) {
     const Measurement m = Sample();
-    // Measured at half size: lengths double, millimetres a pixel halve.
-    const FileReport report{"Образец.jpg", FileFailure::None, 2000, 1500, 2.0, &m};
+    // Measured at half size, and turned a quarter: lengths double,
+    // millimetres a pixel halve.
+    const FileReport report{"Образец.jpg", FileFailure::None, 2000, 1500, 2.0, &m, 90};
     const std::string line = JsonLine(report);
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.front(), '{');
@@ -109,6 +110,7 @@ TEST(MeasureJson, MeasuredLineHoldsEveryFigureInThePicturesPixels) {
         {"error", "<absent>"},
         {"width", "2000"},
         {"height", "1500"},
+        {"turned_deg", "90"},
         {"lines", "3"},
         {"slant_deg", "72.5"},
         {"slant_spread_deg", "3"},
@@ -153,6 +155,8 @@ TEST(MeasureJson, UnknownFiguresAreNull) {
 TEST(MeasureJson, FailuresGiveTheirCodeAndText) {
     Measurement blank;
     blank.failure = Failure::NoWriting;
+    Measurement sideways;
+    sideways.failure = Failure::Sideways;
     const struct {
         FileFailure failure;
         const Measurement *measurement;
@@ -170,6 +174,8 @@ TEST(MeasureJson, FailuresGiveTheirCodeAndText) {
          "Изображение слишком велико: больше 120 мегапикселей"},
         {FileFailure::NoMemory, nullptr, "too_large", "Для этого изображения не хватает памяти"},
         {FileFailure::None, &blank, "no_writing", "На изображении не найден почерк"},
+        {FileFailure::None, &sideways, "sideways",
+         "Строки идут поперёк изображения: поверните его на четверть оборота"},
         // A failure to read wins over whatever came with it.
         {FileFailure::Damaged, &blank, "damaged", "Изображение повреждено и не читается целиком"},
     };

@@ -109,8 +109,8 @@ void VerifyMeasuredFields(const QJsonObject &line) {
     QVERIFY2(line["file"].isString(), "file");
     QCOMPARE(line["ok"], QJsonValue(true));
     QVERIFY(!line.contains("error"));
-    for (const char *name :
-         {"lines", "baseline_deg", "stroke_px", "stroke_ratio", "x_height_px", "width", "height"})
+    for (const char *name : {"lines", "baseline_deg", "stroke_px", "stroke_ratio", "x_height_px",
+                             "width", "height", "turned_deg"})
         QVERIFY2(line[name].isDouble(), name);
     for (const char *name : {"slant_deg", "slant_spread_deg", "mm_per_px", "connected_ratio"})
         QVERIFY2(numberOrNull(name), name);
@@ -138,6 +138,7 @@ private slots:
     void rasterReachesTheCore_data();
     void rasterReachesTheCore();
     void transparentPaperIsWhite();
+    void turningAQuarterClockwise();
     void orientedAsTheCameraSaid_data();
     void orientedAsTheCameraSaid();
     void turnedPhotoMeasuredAsShown_data();
@@ -358,6 +359,27 @@ void MeasureCommandTest::transparentPaperIsWhite() {
     QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
 }
 
+// A raster whose lines run up the picture, turned a quarter clockwise, is
+// the upright one, pixel for pixel; its picture's size and scale stay.
+void MeasureCommandTest::turningAQuarterClockwise() {
+    DrawnSample drawn;
+    drawn.width = 301; // odd sizes: no row or column lost or doubled
+    drawn.height = 199;
+    const QImage shown = DrawGrey(drawn);
+    const QString path = Path("up-the-picture.png");
+    QVERIFY(Save(path, StoredFor(shown, 6), "png"));
+    SampleImage sample = ReadSample(QFile::encodeName(path).toStdString());
+    QCOMPARE(sample.failure, measure::FileFailure::None);
+    QCOMPARE(sample.greyWidth, shown.height());
+    sample.TurnClockwise();
+    QCOMPARE(sample.greyWidth, shown.width());
+    QCOMPARE(sample.greyHeight, shown.height());
+    QVERIFY(sample.grey == Pixels(shown));
+    QCOMPARE(sample.width, shown.height());
+    QCOMPARE(sample.height, shown.width());
+    QCOMPARE(sample.pixelScale, 1.0);
+}
+
 // Every Exif orientation turns or mirrors the stored picture back to the
 // one that was drawn; the stored one itself differs from it, so the check
 // can fail.
@@ -392,7 +414,7 @@ void MeasureCommandTest::orientedAsTheCameraSaid() {
 }
 
 // End to end: a photo on its side is measured at the size it is shown;
-// without the tag, as stored (or found to hold no writing). (Every orientation's picture is checked
+// without the tag, as stored or turned a quarter. (Every orientation's picture is checked
 // above.)
 void MeasureCommandTest::turnedPhotoMeasuredAsShown_data() {
     QTest::addColumn<int>("orientation");
@@ -413,13 +435,16 @@ void MeasureCommandTest::turnedPhotoMeasuredAsShown() {
     VerifyMeasuredFields(run.lines[0]);
     QCOMPARE(run.lines[0]["width"].toInt(), shown.width());
     QCOMPARE(run.lines[0]["height"].toInt(), shown.height());
-    // Writing on its side may read as no writing at all.
-    if (run.lines[1]["ok"].toBool()) {
-        QCOMPARE(run.lines[1]["width"].toInt(), stored.width());
-        QCOMPARE(run.lines[1]["height"].toInt(), stored.height());
-    } else {
-        QCOMPARE(run.lines[1]["error"].toString(), QStringLiteral("no_writing"));
-    }
+    QCOMPARE(run.lines[0]["turned_deg"].toInt(), 0);
+    // Without the tag its lines run up or down the picture: where the core
+    // sees that, it is turned a quarter to be read, and says so.
+    VerifyMeasuredFields(run.lines[1]);
+    QCOMPARE(run.lines[1]["width"].toInt(), stored.width());
+    QCOMPARE(run.lines[1]["height"].toInt(), stored.height());
+    const int turned = run.lines[1]["turned_deg"].toInt();
+    QVERIFY2(turned == 0 || turned == 90, qPrintable(run.out));
+    if (turned == 90)
+        QCOMPARE(run.lines[1]["lines"], run.lines[0]["lines"]);
 }
 
 // A 50-megapixel photo is measured scaled down to the measured limit, and

@@ -372,6 +372,25 @@ TEST(Measure, PicturesThatAreNotWriting) {
     }
 }
 
+TEST(Measure, WritingOnItsSideIsToldApart) {
+    // A page photographed on its side, turned either way.
+    const Sample page = Generate(Page(1200, "all"));
+    for (bool clockwise : {true, false}) {
+        std::vector<std::uint8_t> turned(page.pixels.size());
+        for (int y = 0; y < page.height; ++y) {
+            for (int x = 0; x < page.width; ++x) {
+                const int tx = clockwise ? page.height - 1 - y : y;
+                const int ty = clockwise ? x : page.width - 1 - x;
+                turned[std::size_t(ty) * page.height + tx] =
+                    page.pixels[std::size_t(y) * page.width + x];
+            }
+        }
+        const Measurement m = Measure(GreyImage{page.height, page.width, turned});
+        EXPECT_EQ(m.failure, Failure::Sideways) << clockwise;
+        EXPECT_TRUE(m.suggestions.empty());
+    }
+}
+
 TEST(Measure, RastersThatDoNotHold) {
     const std::vector<std::uint8_t> bytes(100, 255);
     struct Case {
