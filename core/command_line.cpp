@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace pocherkon {
 
@@ -20,6 +21,8 @@ constexpr std::array kPosixHelp{"-h"sv, "--help"sv};
 constexpr std::array kPosixVersion{"--version"sv};
 constexpr std::array kWindowsHelp{"/?"sv, "-?"sv, "-h"sv, "--help"sv};
 constexpr std::array kWindowsVersion{"--version"sv, "/version"sv};
+// Only the Linux program measures on the terminal.
+constexpr std::string_view kMeasure = "--measure";
 
 Spellings SpellingsOf(CommandLineSyntax syntax) {
     if (syntax == CommandLineSyntax::Windows)
@@ -58,18 +61,43 @@ CommandLineRequest ParseCommandLine(std::span<const std::string> arguments,
                                     CommandLineSyntax syntax,
                                     std::span<const ToolkitOption> toolkitOptions) {
     const Spellings spellings = SpellingsOf(syntax);
+    const bool measureSpelled = syntax == CommandLineSyntax::Posix;
+    bool measuring = false;
+    bool optionsEnded = false;
+    std::vector<std::string> files;
     for (size_t i = 0; i < arguments.size();) {
         const std::string &argument = arguments[i];
+        // A file's name may look like anything once the options have ended;
+        // before that, "-" and what starts with it are options.
+        if (measuring && (optionsEnded || !argument.starts_with('-'))) {
+            files.push_back(argument);
+            ++i;
+            continue;
+        }
         if (Contains(spellings.help, argument))
-            return {CommandLineAction::Help, {}};
+            return {CommandLineAction::Help, {}, {}, {}};
         if (Contains(spellings.version, argument))
-            return {CommandLineAction::Version, {}};
+            return {CommandLineAction::Version, {}, {}, {}};
+        if (measureSpelled && argument == kMeasure) {
+            measuring = true;
+            ++i;
+            continue;
+        }
+        if (measuring && argument == "--") {
+            optionsEnded = true;
+            ++i;
+            continue;
+        }
         const size_t used = ToolkitArgumentCount(toolkitOptions, arguments.subspan(i));
         if (used == 0)
-            return {CommandLineAction::Invalid, argument};
+            return {CommandLineAction::Invalid, CommandLineProblem::UnknownArgument, argument, {}};
         i += used;
     }
-    return {};
+    if (!measuring)
+        return {};
+    if (files.empty())
+        return {CommandLineAction::Invalid, CommandLineProblem::NoFiles, std::string(kMeasure), {}};
+    return {CommandLineAction::Measure, {}, {}, std::move(files)};
 }
 
 std::string UsageText(CommandLineSyntax syntax) {
@@ -81,11 +109,16 @@ std::string UsageText(CommandLineSyntax syntax) {
                "--version — версия программы\n";
     } else {
         text = "Использование: pocherkon [ПАРАМЕТР]\n"
+               "   или: pocherkon --measure ФАЙЛ...\n"
                "\n"
                "  -h, --help     показать эту справку и выйти\n"
                "      --version  показать версию программы и выйти\n"
+               "      --measure  измерить почерк на изображениях, не открывая окна:\n"
+               "                 по строке JSON на каждый файл; код выхода 0, когда\n"
+               "                 измерены все файлы, 1, когда какой-то нет\n"
                "\n"
-               "Принимаются и стандартные параметры Qt, например -platform и -style.\n";
+               "Принимаются и стандартные параметры Qt, например -platform и -style.\n"
+               "При неверных параметрах код выхода 2.\n";
     }
     text += "\nБез параметров открывается главное окно программы.\n";
     text += "Сообщения о неполадках: ";
@@ -106,6 +139,16 @@ std::string InvalidArgumentText(std::string_view argument) {
     text += argument;
     text += "»\n";
     return text;
+}
+
+std::string ProblemText(const CommandLineRequest &request) {
+    if (request.problem == CommandLineProblem::NoFiles) {
+        std::string text = "Не указаны файлы для «";
+        text += request.argument;
+        text += "»\n";
+        return text;
+    }
+    return InvalidArgumentText(request.argument);
 }
 
 } // namespace pocherkon

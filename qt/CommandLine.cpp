@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "MeasureCommand.h"
 #include "command_line.h"
 
 #include <array>
@@ -42,8 +43,10 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[]) {
     case CommandLineAction::Version:
         std::cout << VersionText() << std::endl;
         return std::cout ? 0 : 1;
+    case CommandLineAction::Measure:
+        return MeasureFiles(argc, argv, request.files);
     case CommandLineAction::Invalid:
-        std::cerr << InvalidArgumentText(request.argument) << UsageText(CommandLineSyntax::Posix);
+        std::cerr << ProblemText(request) << UsageText(CommandLineSyntax::Posix);
         return kUsageExitStatus;
     }
     return std::nullopt;

@@ -4,9 +4,10 @@
 
 namespace pocherkon {
 
-// Answers --help, --version and arguments nobody knows on the terminal,
-// before anything connects to a display: the exit status, or nothing when
-// the program is to start. Qt's own options are left for QApplication.
+// Answers --help, --version, --measure and arguments nobody knows on the
+// terminal, before anything connects to a display: the exit status, or
+// nothing when the program is to start. Qt's own options are left for
+// QApplication.
 std::optional<int> AnswerCommandLine(int argc, char *argv[]);
 
 } // namespace pocherkon

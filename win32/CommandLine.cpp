@@ -35,10 +35,9 @@ std::optional<int> AnswerCommandLine(std::span<const std::wstring> arguments) {
     case CommandLineAction::Version:
         ShowBox(VersionText(), 0);
         return 0;
+    case CommandLineAction::Measure: // only the Linux program measures
     case CommandLineAction::Invalid:
-        ShowBox(InvalidArgumentText(request.argument) + "\n" +
-                    UsageText(CommandLineSyntax::Windows),
-                MB_ICONERROR);
+        ShowBox(ProblemText(request) + "\n" + UsageText(CommandLineSyntax::Windows), MB_ICONERROR);
         return kUsageExitStatus;
     }
     return std::nullopt;

@@ -12,6 +12,8 @@ namespace {
 
 using Action = CommandLineAction;
 using Syntax = CommandLineSyntax;
+using Problem = CommandLineProblem;
+constexpr Problem kUnknown = Problem::UnknownArgument;
 
 constexpr std::array<ToolkitOption, 3> kToolkit{{
     {"platform", true},
@@ -23,7 +25,9 @@ struct Case {
     Syntax syntax;
     std::vector<std::string> arguments;
     Action action;
-    std::string invalid; // the argument named for Invalid
+    std::string invalid;              // the argument named for Invalid
+    std::vector<std::string> files{}; // for Measure
+    Problem problem = Problem::None;
 };
 
 void PrintTo(const Case &c, std::ostream *out) {
@@ -42,28 +46,73 @@ const Case kCases[] = {
     {Syntax::Posix, {"--platform", "xcb", "-style=fusion", "-reverse"}, Action::Run, ""},
     {Syntax::Posix, {"-platform", "offscreen", "--help"}, Action::Help, ""},
     {Syntax::Posix, {"-style", "--version"}, Action::Run, ""}, // "--version" is the style's name
-    {Syntax::Posix, {"-platform"}, Action::Invalid, "-platform"},
-    {Syntax::Posix, {"-reverse=yes"}, Action::Invalid, "-reverse=yes"},
-    {Syntax::Posix, {"-"}, Action::Invalid, "-"},
-    {Syntax::Posix, {"--"}, Action::Invalid, "--"},
-    {Syntax::Posix, {"-=x"}, Action::Invalid, "-=x"},
+    {Syntax::Posix, {"-platform"}, Action::Invalid, "-platform", {}, kUnknown},
+    {Syntax::Posix, {"-reverse=yes"}, Action::Invalid, "-reverse=yes", {}, kUnknown},
+    {Syntax::Posix, {"-"}, Action::Invalid, "-", {}, kUnknown},
+    {Syntax::Posix, {"--"}, Action::Invalid, "--", {}, kUnknown},
+    {Syntax::Posix, {"-=x"}, Action::Invalid, "-=x", {}, kUnknown},
     // The first argument that decides wins.
-    {Syntax::Posix, {"--bogus", "--help"}, Action::Invalid, "--bogus"},
+    {Syntax::Posix, {"--bogus", "--help"}, Action::Invalid, "--bogus", {}, kUnknown},
     {Syntax::Posix, {"--help", "--bogus"}, Action::Help, ""},
     {Syntax::Posix, {"--version", "--help"}, Action::Version, ""},
-    {Syntax::Posix, {"report.txt"}, Action::Invalid, "report.txt"},
-    {Syntax::Posix, {""}, Action::Invalid, ""},
-    {Syntax::Posix, {"--HELP"}, Action::Invalid, "--HELP"},
-    {Syntax::Posix, {"/?"}, Action::Invalid, "/?"},
-    {Syntax::Posix, {"--help=1"}, Action::Invalid, "--help=1"},
+    {Syntax::Posix, {"report.txt"}, Action::Invalid, "report.txt", {}, kUnknown},
+    {Syntax::Posix, {""}, Action::Invalid, "", {}, kUnknown},
+    {Syntax::Posix, {"--HELP"}, Action::Invalid, "--HELP", {}, kUnknown},
+    {Syntax::Posix, {"/?"}, Action::Invalid, "/?", {}, kUnknown},
+    {Syntax::Posix, {"--help=1"}, Action::Invalid, "--help=1", {}, kUnknown},
     {Syntax::Windows, {"/?"}, Action::Help, ""},
     {Syntax::Windows, {"-?"}, Action::Help, ""},
     {Syntax::Windows, {"--help"}, Action::Help, ""},
     {Syntax::Windows, {"-h"}, Action::Help, ""},
     {Syntax::Windows, {"--version"}, Action::Version, ""},
     {Syntax::Windows, {"/version"}, Action::Version, ""},
-    {Syntax::Windows, {"/x"}, Action::Invalid, "/x"},
-    {Syntax::Windows, {"-platform", "windows"}, Action::Invalid, "-platform"}, // no toolkit here
+    {Syntax::Windows, {"/x"}, Action::Invalid, "/x", {}, kUnknown},
+    {Syntax::Windows,
+     {"-platform", "windows"},
+     Action::Invalid,
+     "-platform",
+     {},
+     kUnknown}, // no toolkit here
+    // Measuring: the files after "--measure", in their order; options
+    // still decide until "--".
+    {Syntax::Posix, {"--measure", "a.png"}, Action::Measure, "", {"a.png"}},
+    {Syntax::Posix,
+     {"--measure", "b.jpg", "a.png", "b.jpg"},
+     Action::Measure,
+     "",
+     {"b.jpg", "a.png", "b.jpg"}},
+    {Syntax::Posix,
+     {"-platform", "offscreen", "--measure", "a.png"},
+     Action::Measure,
+     "",
+     {"a.png"}},
+    {Syntax::Posix,
+     {"--measure", "a.png", "--measure", "b.png"},
+     Action::Measure,
+     "",
+     {"a.png", "b.png"}},
+    {Syntax::Posix,
+     {"--measure", "--", "-x.png", "--help", "--"},
+     Action::Measure,
+     "",
+     {"-x.png", "--help", "--"}},
+    {Syntax::Posix, {"--measure", "", "Образец 1.jpg"}, Action::Measure, "", {"", "Образец 1.jpg"}},
+    {Syntax::Posix, {"--measure", "a.png", "--help"}, Action::Help, ""},
+    {Syntax::Posix, {"--measure", "--version", "a.png"}, Action::Version, ""},
+    {Syntax::Posix, {"--measure"}, Action::Invalid, "--measure", {}, Problem::NoFiles},
+    {Syntax::Posix, {"--measure", "--"}, Action::Invalid, "--measure", {}, Problem::NoFiles},
+    {Syntax::Posix,
+     {"-platform", "offscreen", "--measure"},
+     Action::Invalid,
+     "--measure",
+     {},
+     Problem::NoFiles},
+    {Syntax::Posix, {"--measure", "-x.png"}, Action::Invalid, "-x.png", {}, kUnknown},
+    {Syntax::Posix, {"--measure", "a.png", "-"}, Action::Invalid, "-", {}, kUnknown},
+    {Syntax::Posix, {"a.png", "--measure"}, Action::Invalid, "a.png", {}, kUnknown},
+    {Syntax::Posix, {"--", "a.png"}, Action::Invalid, "--", {}, kUnknown},
+    {Syntax::Posix, {"--measure=a.png"}, Action::Invalid, "--measure=a.png", {}, kUnknown},
+    {Syntax::Windows, {"--measure", "a.png"}, Action::Invalid, "--measure", {}, kUnknown},
 };
 
 class ParseCommandLineTest : public ::testing::TestWithParam<Case> {};
@@ -76,6 +125,8 @@ TEST_P(ParseCommandLineTest, Decides) {
     const CommandLineRequest request = ParseCommandLine(c.arguments, c.syntax, toolkit);
     EXPECT_EQ(request.action, c.action);
     EXPECT_EQ(request.argument, c.invalid);
+    EXPECT_EQ(request.files, c.files);
+    EXPECT_EQ(request.problem, c.problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLineTest, ::testing::ValuesIn(kCases));
@@ -92,11 +143,12 @@ TEST(CommandLineTexts, UsageNamesEveryOptionOfItsPlatformAndTheContact) {
         std::vector<std::string> absent;
     } cases[] = {
         {Syntax::Posix,
-         {"Использование: pocherkon ", "-h, --help", "--version", "-platform"},
+         {"Использование: pocherkon ", "-h, --help", "--version", "-platform",
+          "pocherkon --measure ФАЙЛ...", "JSON", "код выхода 2"},
          {"/?", ".exe"}},
         {Syntax::Windows,
          {"Использование: pocherkon.exe ", "/?", "--help", "--version"},
-         {"-platform", "Qt"}},
+         {"-platform", "Qt", "--measure", "JSON"}},
     };
     for (const auto &c : cases) {
         const std::string usage = UsageText(c.syntax);
@@ -113,6 +165,15 @@ TEST(CommandLineTexts, UsageNamesEveryOptionOfItsPlatformAndTheContact) {
 
 TEST(CommandLineTexts, InvalidArgumentIsQuotedOnALineOfItsOwn) {
     EXPECT_EQ(InvalidArgumentText("--bogus"), "Неизвестный параметр: «--bogus»\n");
+}
+
+TEST(CommandLineTexts, ProblemSaysWhatIsWrong) {
+    const std::vector<std::string> noFiles{"--measure"};
+    const std::vector<std::string> unknown{"--measure", "-x"};
+    EXPECT_EQ(ProblemText(ParseCommandLine(noFiles, Syntax::Posix)),
+              "Не указаны файлы для «--measure»\n");
+    EXPECT_EQ(ProblemText(ParseCommandLine(unknown, Syntax::Posix)),
+              "Неизвестный параметр: «-x»\n");
 }
 
 } // namespace

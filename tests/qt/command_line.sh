@@ -23,6 +23,10 @@ cases=(
     "--help2|2||«--help2»"
     "report.txt|2||«report.txt»"
     "-platform|2||«-platform»"
+    "--help|0|pocherkon --measure ФАЙЛ\.\.\..*--measure .*JSON||"
+    "--measure|2||^Не указаны файлы для «--measure».Использование: pocherkon "
+    "--measure --|2||^Не указаны файлы для «--measure»"
+    "--measure a.png --fast|2||^Неизвестный параметр: «--fast».Использование: pocherkon .*--measure ФАЙЛ"
 )
 for entry in "${cases[@]}"; do
     # shellcheck disable=SC2034 # want_out and want_err are read through ${!want}
@@ -51,6 +55,28 @@ for entry in "${cases[@]}"; do
         failures=$((failures + 1))
     fi
 done
+
+# --measure opens a file by its name's bytes, UTF-8 or not, and writes the
+# name as valid UTF-8: what is not UTF-8 becomes U+FFFD. (A text file: the
+# verdict shows that it was opened and read.)
+dir=$(mktemp -d)
+trap 'rm -f "$out" "$err"; rm -rf "$dir"' EXIT
+name=$'\xcf\xee\xf7\xe5\xf0\xea.png' # "Почерк" in CP1251
+echo "not a picture" >"$dir/$name"
+absolute=$(realpath "$program")
+(cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$absolute" --measure "$name") >"$out" 2>"$err"
+status=$?
+fffd=$'\xef\xbf\xbd'
+want="{\"file\":\"$fffd$fffd$fffd$fffd$fffd$fffd.png\",\"ok\":false,\"error\":\"not_image\","
+if ((status == 1)) && [[ "$(wc -l <"$out")" == 1 ]] && [[ "$(cat "$out")" == "$want"* ]] &&
+    iconv -f UTF-8 -t UTF-8 "$out" >/dev/null 2>&1; then
+    echo "ok: pocherkon --measure NON-UTF-8-NAME -> $status, $(cat "$out")"
+else
+    echo "FAIL: pocherkon --measure NON-UTF-8-NAME -> status $status (want 1)" >&2
+    sed 's/^/  stdout: /' "$out" >&2
+    sed 's/^/  stderr: /' "$err" >&2
+    failures=$((failures + 1))
+fi
 
 # Qt's own options reach Qt: a platform that does not exist is Qt's error,
 # not an unknown option of the program.
