@@ -147,12 +147,11 @@ async function firstVisit() {
         server.responses.length = 0;
         await page.goto(server.origin + '/', { waitUntil: 'load', timeout: 300000 });
         await until(() => page.evaluate(() => document.documentElement.dataset.ready === '1'), 'the page to be ready', 300000);
-        const worker = await page.evaluate(async () => {
-            if (!('serviceWorker' in navigator) || !(await navigator.serviceWorker.getRegistration())) return false;
-            return Boolean((await navigator.serviceWorker.ready).active);
-        });
+        // The page registers its worker once it has its tables.
+        await until(() => page.evaluate(async () => Boolean(await navigator.serviceWorker.getRegistration())), 'the service worker to be registered', 300000);
+        await page.evaluate(async () => (await navigator.serviceWorker.ready).active);
         await page.waitForNetworkIdle({ idleTime: 1000, timeout: 300000 });
-        return { own, responses: [...server.responses], worker };
+        return { own, responses: [...server.responses] };
     } finally {
         await context.close();
     }
@@ -225,7 +224,7 @@ try {
     let total9 = 0;
     let revalidated = 0;
     const totals = { page: 0, worker: 0 };
-    console.log(`\nthe first visit's responses, gzip -6 / -9 for each sent with its body${visit.worker ? '' : ' (no service worker)'}:`);
+    console.log(`\nthe first visit's responses, gzip -6 / -9 for each sent with its body:`);
     console.log(`  ${'file'.padEnd(24)} ${'raw'.padStart(7)} ${'-6'.padStart(7)} ${'-9'.padStart(7)}  page / worker`);
     for (const [path, row] of [...rows].sort(([a], [b]) => a.localeCompare(b))) {
         const file = join(root, path.endsWith('/') ? path + 'index.html' : path);
