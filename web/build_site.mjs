@@ -280,7 +280,9 @@ writeFileSync(out('local-app.js'), `'use strict';\n(() => {\n${joined.join('\n')
 
 // The service worker keeps every file of the site but the copies for
 // file:// (where no worker runs) and the icons that only installing the app
-// wants (the browser fetches those itself then), each with its digest; its
+// wants (the browser fetches those itself then), each with its digest and
+// under the address the page asks for it by (the style sheets with their
+// stamp), so that it finds the page's own copy in the HTTP cache; its
 // cache is named after all their contents, so a new build replaces the old
 // copy.
 const files = readdirSync(args.out).sort();
@@ -295,7 +297,11 @@ writeFileSync(
         .replace('{{VERSION}}', version)
         .replace(
             '{{FILES}}',
-            JSON.stringify(Object.fromEntries([['./', digest('index.html')], ...kept.map((f) => [f, digest(f)])]), null, 1),
+            JSON.stringify(
+                Object.fromEntries([['./', digest('index.html')], ...kept.map((f) => [f in stamped ? stamp(f) : f, digest(f)])]),
+                null,
+                1,
+            ),
         ),
 );
 console.log(`${basename(args.out)}: ${files.length + 1} files, version ${version}`);

@@ -1,6 +1,6 @@
 // Keeps the whole site after one visit, so the page opens with no network.
-// The release's name and each of its files with its SHA-256 are written
-// when the site is built.
+// The release's name and each of its files (by the address the page asks
+// for it by) with its SHA-256 are written when the site is built.
 //
 // One page, one release: a page and everything it asks for later (the
 // WebAssembly may come seconds after the form) are served from the cache
@@ -21,19 +21,31 @@ async function sha256(response) {
     return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// Every file from the server itself, past the browser's HTTP cache, which
-// may still hold the last release's; and each checked against this
-// release's digest, since a host or proxy may still hand out an old copy.
-// A release that does not arrive whole is not installed: the browser tries
-// again at a later visit.
+// Each file first as the browser's HTTP cache gives it: on a first visit
+// that is the copy the page itself has just loaded, so nothing comes twice.
+// It is kept only if it has this release's digest; otherwise (the HTTP
+// cache, a host or a proxy still holding the last release's) it is asked
+// of the server itself, past the HTTP cache, and checked again. A release
+// that does not arrive whole is not installed: the browser tries again at a
+// later visit.
+async function fetchChecked(name, digest) {
+    let response;
+    for (const cache of ['default', 'reload']) {
+        response = await fetch(new Request(name, { cache }));
+        if (response.ok && (await sha256(response)) === digest) return response;
+    }
+    throw new Error(`${name}: ${response.ok ? `not of release ${RELEASE}` : response.status}`);
+}
+
 async function fill() {
     const cache = await caches.open(CACHE);
+    // Files of the same bytes under two names (the page as './' and as
+    // 'index.html') are fetched once.
+    const fetched = new Map();
     try {
         for (const [name, digest] of Object.entries(FILES)) {
-            const response = await fetch(new Request(name, { cache: 'reload' }));
-            if (!response.ok) throw new Error(`${name}: ${response.status}`);
-            if ((await sha256(response)) !== digest) throw new Error(`${name}: not of release ${RELEASE}`);
-            await cache.put(name, response);
+            if (!fetched.has(digest)) fetched.set(digest, await fetchChecked(name, digest));
+            await cache.put(name, fetched.get(digest).clone());
         }
     } catch (error) {
         await caches.delete(CACHE);

@@ -1,11 +1,15 @@
 // The web page against a bare static page with the same form and no script,
-// in one run, in headless Chromium with the processor slowed down 4× as on
-// a phone, the HTTP cache off and the service worker bypassed, each load in
-// a fresh browser context:
+// in one run, in headless Chromium:
 //  - the time from navigation to the first frame that shows the whole form,
-//    and its ratio to the bare page's (goal: at most 1.3×);
-//  - the bytes of everything the page loads, gzip-compressed as a static
-//    host would send them (goal: at most 150 KB).
+//    and its ratio to the bare page's (goal: at most 1.3×), with the
+//    processor slowed down 4× as on a phone, the HTTP cache off and the
+//    service worker bypassed, each load in a fresh browser context;
+//  - the bytes a first visit brings, gzip-compressed as a static host would
+//    send them (goal: at most 150 KB): one more load in a fresh context, as
+//    a new user's browser makes it (empty HTTP cache, on; the service
+//    worker installed with its copy for offline use), from a server that
+//    sends dates and entity tags and answers 304 to a request for a copy
+//    the browser holds, as static hosts do.
 //
 //   node bench/web/first_frame.mjs [--runs N] [--site DIR]
 //
@@ -98,11 +102,11 @@ const formPaint = () => {
     };
 };
 
-const server = await serve(root);
+const server = await serve(root, { validators: true });
 const { browser, close } = await launch();
 const viewport = { width: 1280, height: 2400 };
 
-async function load(path, { bytes = false } = {}) {
+async function load(path) {
     const context = await browser.createBrowserContext();
     try {
         const page = await context.newPage();
@@ -112,10 +116,7 @@ async function load(path, { bytes = false } = {}) {
         await cdp.send('Network.enable');
         await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
         await cdp.send('Network.setBypassServiceWorker', { bypass: true });
-        const own = [];
-        cdp.on('Network.requestWillBeSent', (event) => own.push(new URL(event.request.url).pathname));
         await page.evaluateOnNewDocument(watcher);
-        server.requests.length = 0;
         await page.goto(server.origin + path, { waitUntil: 'load', timeout: 300000 });
         const result = await until(() => page.evaluate(formPaint), `the whole form of ${path} painted`, 300000);
         if (!result.inView) throw new Error(`the form of ${path} does not fit the ${viewport.width}×${viewport.height} view`);
@@ -123,20 +124,34 @@ async function load(path, { bytes = false } = {}) {
             await until(() => page.evaluate(() => window.__ready), 'the page to be ready', 300000);
             result.ready = await page.evaluate(() => window.__ready);
         }
-        if (bytes) {
-            // What the service worker keeps for offline use is loaded on the
-            // first visit too: wait until it has been installed.
-            const worker = await page.evaluate(async () => {
-                if (!('serviceWorker' in navigator) || !(await navigator.serviceWorker.getRegistration())) return false;
-                await navigator.serviceWorker.ready;
-                return true;
-            });
-            await page.waitForNetworkIdle({ idleTime: 500, timeout: 300000 });
-            result.own = own.filter((p) => !p.startsWith('data:'));
-            result.all = [...server.requests];
-            result.worker = worker;
-        }
         return result;
+    } finally {
+        await context.close();
+    }
+}
+
+// A new user's first visit: every response the server sent, and the paths
+// the page asked for itself (the rest are the service worker's). It ends
+// when the page is ready, the worker has installed (which it does only with
+// every file it keeps) and the network has been quiet for a while.
+async function firstVisit() {
+    const context = await browser.createBrowserContext();
+    try {
+        const page = await context.newPage();
+        await page.setViewport(viewport);
+        const own = [];
+        page.on('request', (request) => {
+            const url = new URL(request.url());
+            if (url.origin === server.origin) own.push(url.pathname);
+        });
+        server.responses.length = 0;
+        await page.goto(server.origin + '/', { waitUntil: 'load', timeout: 300000 });
+        await until(() => page.evaluate(() => document.documentElement.dataset.ready === '1'), 'the page to be ready', 300000);
+        // The page registers its worker once it has its tables.
+        await until(() => page.evaluate(async () => Boolean(await navigator.serviceWorker.getRegistration())), 'the service worker to be registered', 300000);
+        await page.evaluate(async () => (await navigator.serviceWorker.ready).active);
+        await page.waitForNetworkIdle({ idleTime: 1000, timeout: 300000 });
+        return { own, responses: [...server.responses] };
     } finally {
         await context.close();
     }
@@ -191,16 +206,45 @@ try {
     const paired = median(results.page.map((x, i) => x.whole / results.bare[i].whole));
     console.log(`  median of each run's ratio page/bare: ${paired.toFixed(2)}×`);
 
-    const sizes = await load('/', { bytes: true });
-    const count = (paths, level) => paths.reduce((sum, path) => sum + gz(path, level), 0);
-    const worker = sizes.all.slice();
-    for (const path of sizes.own) worker.splice(worker.indexOf(path), 1);
-    console.log('\nbytes the page loads, gzip -6 / -9 (each response counted as often as it was sent):');
-    for (const path of sizes.own) console.log(`  ${path.padEnd(24)} ${String(statSync(join(root, path.endsWith('/') ? path + 'index.html' : path)).size).padStart(7)} raw ${String(gz(path, 6)).padStart(7)} ${String(gz(path, 9)).padStart(7)}`);
-    console.log(`  the page's own requests (${sizes.own.length}): ${count(sizes.own, 6)} / ${count(sizes.own, 9)} bytes`);
-    console.log(`  the service worker's copy for offline use (${worker.length}${sizes.worker ? '' : ', no worker'}): ${count(worker, 6)} / ${count(worker, 9)} bytes`);
-    const total6 = count(sizes.all, 6);
-    console.log(`  everything: ${total6} / ${count(sizes.all, 9)} bytes = ${(total6 / 1024).toFixed(1)} KiB at -6 (goal ≤ 150 KB)`);
+    const visit = await firstVisit();
+    // Who asked: each of the page's own paths once for the page, the rest
+    // for the worker (sw.js, asked for by the browser, with it).
+    const mine = [...visit.own];
+    const rows = new Map();
+    for (const { path, status } of visit.responses) {
+        const at = mine.indexOf(path);
+        const by = at >= 0 ? 'page' : 'worker';
+        if (at >= 0) mine.splice(at, 1);
+        const row = rows.get(path) ?? { page: [], worker: [] };
+        row[by].push(status);
+        rows.set(path, row);
+    }
+    const sent = (statuses) => statuses.filter((status) => status === 200).length;
+    let total6 = 0;
+    let total9 = 0;
+    let revalidated = 0;
+    const totals = { page: 0, worker: 0 };
+    console.log(`\nthe first visit's responses, gzip -6 / -9 for each sent with its body:`);
+    console.log(`  ${'file'.padEnd(24)} ${'raw'.padStart(7)} ${'-6'.padStart(7)} ${'-9'.padStart(7)}  page / worker`);
+    for (const [path, row] of [...rows].sort(([a], [b]) => a.localeCompare(b))) {
+        const file = join(root, path.endsWith('/') ? path + 'index.html' : path);
+        const ok = row.page.concat(row.worker).every((status) => status === 200 || status === 304);
+        if (!ok) throw new Error(`${path}: ${row.page.concat(row.worker).join(', ')}`);
+        const [six, nine] = [gz(path, 6), gz(path, 9)];
+        const times = sent(row.page) + sent(row.worker);
+        total6 += times * six;
+        total9 += times * nine;
+        totals.page += sent(row.page) * six;
+        totals.worker += sent(row.worker) * six;
+        revalidated += row.page.concat(row.worker).length - times;
+        console.log(
+            `  ${path.padEnd(24)} ${String(statSync(file).size).padStart(7)} ${String(six).padStart(7)} ${String(nine).padStart(7)}  ` +
+                `${row.page.join(',') || '-'} / ${row.worker.join(',') || '-'}`,
+        );
+    }
+    console.log(`  the page's own: ${totals.page} bytes at -6; the service worker's for offline use: ${totals.worker}`);
+    console.log(`  ${visit.responses.length} responses, ${revalidated} of them 304 with no body`);
+    console.log(`  everything: ${total6} / ${total9} bytes = ${(total6 / 1024).toFixed(1)} KiB at -6 (goal ≤ 150 KB)`);
 } finally {
     await close();
     await server.close();

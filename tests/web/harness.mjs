@@ -19,27 +19,43 @@ const types = {
 };
 
 // Serves the site as any static host would; `requests` records every path
-// asked for.
-export async function serve(root = site) {
+// asked for, `responses` each answer's path and status. With `validators`
+// every file carries its date and an entity tag, and a request that names
+// the copy it holds is answered 304 with no body, as most hosts do.
+export async function serve(root = site, { validators = false } = {}) {
     if (!root) throw new Error('POCHERKON_WEB_SITE names the built site');
     root = resolve(root);
     const requests = [];
+    const responses = [];
     const server = createServer((request, response) => {
         const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
         requests.push(path);
         const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+        const answer = (status, headers, body) => {
+            responses.push({ path, status });
+            response.writeHead(status, headers);
+            response.end(body);
+        };
+        let stat;
         try {
-            if (!file.startsWith(root) || !statSync(file).isFile()) throw new Error();
-            response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
-            response.end(readFileSync(file));
+            stat = statSync(file);
+            if (!file.startsWith(root) || !stat.isFile()) throw new Error();
         } catch {
-            response.writeHead(404);
-            response.end();
+            answer(404);
+            return;
         }
+        const headers = { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' };
+        if (validators) {
+            headers.ETag = `"${stat.size.toString(16)}-${Math.trunc(stat.mtimeMs).toString(16)}"`;
+            headers['Last-Modified'] = stat.mtime.toUTCString();
+            const held = request.headers['if-none-match']?.split(/\s*,\s*/) ?? [];
+            if (held.includes(headers.ETag) || held.includes('*')) return answer(304, { ETag: headers.ETag });
+        }
+        answer(200, headers, readFileSync(file));
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     const origin = `http://127.0.0.1:${server.address().port}`;
-    return { origin, requests, close: () => new Promise((resolve) => server.close(resolve)) };
+    return { origin, requests, responses, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
 // `args`: more of Chromium's switches (such as --js-flags=--jitless).

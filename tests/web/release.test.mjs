@@ -35,8 +35,10 @@ function customSection(text) {
 function buildRelease(label, out) {
     const src = join(work, `${label}-src`);
     const module = join(work, `${label}-module`);
+    const measure = join(work, `${label}-measure`);
     cpSync(sources, src, { recursive: true });
     cpSync(env('POCHERKON_WEB_MODULE'), module, { recursive: true });
+    cpSync(env('POCHERKON_WEB_MEASURE_MODULE'), measure, { recursive: true });
     const mark = `release ${label}`;
     const script = (name) => `\n;(globalThis.releases ??= {})[${JSON.stringify(name)}] = '${label}';\n`;
     for (const name of readdirSync(src)) {
@@ -48,13 +50,15 @@ function buildRelease(label, out) {
     }
     appendFileSync(join(module, 'pocherkon.js'), script('pocherkon.js'));
     appendFileSync(join(module, 'pocherkon.wasm'), customSection(mark));
+    appendFileSync(join(measure, 'measure.js'), script('measure.js'));
+    appendFileSync(join(measure, 'measure.wasm'), customSection(mark));
     execFileSync(
         process.execPath,
         [
             join(src, 'build_site.mjs'),
             ...['--tables', env('POCHERKON_WEB_TABLES'), '--module', module, '--single', env('POCHERKON_WEB_SINGLE')],
             ...['--rsvg', env('POCHERKON_RSVG_CONVERT'), '--sources', src, '--out', out],
-            ...['--measure-tables', env('POCHERKON_WEB_MEASURE'), '--measure-module', env('POCHERKON_WEB_MEASURE_MODULE')],
+            ...['--measure-tables', env('POCHERKON_WEB_MEASURE'), '--measure-module', measure],
             ...['--measure-single', env('POCHERKON_WEB_MEASURE_SINGLE')],
         ],
         { stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, NODE_PATH: '' } },
@@ -74,10 +78,12 @@ const types = {
 const longAgo = new Date(Date.now() - 365 * 24 * 3600 * 1000).toUTCString();
 
 // Serves `state.release`'s folder with `state.headers(name)`'s headers; the
-// worker's script waits while `state.holdWorker` is a promise.
+// worker's script waits while `state.holdWorker` is a promise. Each request
+// goes in `state.requests`, marked when it asked past every cache.
 async function serveReleases(folders, state) {
     const server = createServer(async (request, response) => {
         let name = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1) || 'index.html';
+        state.requests.push({ name, reload: /no-cache/.test(request.headers['cache-control'] ?? request.headers.pragma ?? '') });
         if (name === 'sw.js' && state.holdWorker) await state.holdWorker;
         const root = folders[state.release];
         const file = resolve(root, name);
@@ -101,7 +107,7 @@ async function serveReleases(folders, state) {
 // without asking (heuristic freshness); B's new.
 const fileDates = (release) => (name) => ({ 'Last-Modified': release === 'A' ? longAgo : new Date().toUTCString() });
 const cases = [
-    { name: 'stale', headers: { A: fileDates('A'), B: fileDates('B') } },
+    { name: 'stale', headers: { A: fileDates('A'), B: fileDates('B') }, fresh: true },
     // Only the page and its style sheet of A still fresh in the HTTP cache.
     {
         name: 'partly stale',
@@ -111,7 +117,7 @@ const cases = [
         },
     },
     // B's worker arrives while the user is answering: A stays, whole.
-    { name: 'answering', headers: { A: fileDates('A'), B: fileDates('B') }, answering: true },
+    { name: 'answering', headers: { A: fileDates('A'), B: fileDates('B') }, answering: true, fresh: true },
 ];
 
 // Every response a tab gets, grouped by the document it belongs to: a new
@@ -165,27 +171,33 @@ const shows = (page, release) =>
             throw error;
         });
 
+// What the sample pane loads only when a sample is first added.
+const later = ['sample.js', 'sample-view.css', 'measure_worker.js', 'measure.js', 'measure.wasm'];
+
 // What the page itself runs: the release its page, style sheet and every
-// script it ran are marked with, and the WebAssembly it is served now.
+// script it ran are marked with; and what it would be served now: the
+// WebAssembly, and what the sample pane loads later.
 async function assertRuns(page, folders, release, what) {
-    const runs = await page.evaluate(async () => ({
-        page: document.body.innerHTML.match(/<!-- release (.) -->/)?.[1],
-        style: getComputedStyle(document.documentElement).getPropertyValue('--release-style').trim(),
-        scripts: globalThis.releases ?? {},
-        wasm: [...new Uint8Array(await (await fetch('pocherkon.wasm')).arrayBuffer())],
-    }));
-    // The sample pane's code comes only with the first sample; what of it
-    // ran must be of the same release too.
-    const later = new Set(['sample.js', 'measure.js', 'measure_worker.js']);
+    const runs = await page.evaluate(
+        async (names) => ({
+            page: document.body.innerHTML.match(/<!-- release (.) -->/)?.[1],
+            style: getComputedStyle(document.documentElement).getPropertyValue('--release-style').trim(),
+            scripts: globalThis.releases ?? {},
+            served: await Promise.all(names.map(async (name) => [...new Uint8Array(await (await fetch(name)).arrayBuffer())])),
+        }),
+        ['pocherkon.wasm', ...later],
+    );
     const scripts = readdirSync(folders[release]).filter(
-        (name) => name.endsWith('.js') && name !== 'sw.js' && !name.startsWith('local-') && (!later.has(name) || name in runs.scripts),
+        (name) => name.endsWith('.js') && name !== 'sw.js' && !name.startsWith('local-') && !later.includes(name),
     );
     assert.deepEqual(
         { page: runs.page, style: runs.style, scripts: runs.scripts },
         { page: release, style: release, scripts: Object.fromEntries(scripts.map((name) => [name, release])) },
         `${what}: all of release ${release}`,
     );
-    assert.ok(Buffer.from(runs.wasm).equals(readFileSync(join(folders[release], 'pocherkon.wasm'))), `${what}: release ${release}'s WebAssembly`);
+    ['pocherkon.wasm', ...later].forEach((name, i) =>
+        assert.ok(Buffer.from(runs.served[i]).equals(readFileSync(join(folders[release], name))), `${what}: release ${release}'s ${name}`),
+    );
 }
 
 // Each engine with a profile of its own; only Chromium gives the bodies of
@@ -231,7 +243,7 @@ try {
     mkdirSync(profiles);
     for (const engine of engines)
     for (const scenario of cases.map((c) => ({ ...c, name: `${engine.name}, ${c.name}` }))) {
-        const state = { release: 'A', headers: (name) => scenario.headers[state.release](name), holdWorker: null };
+        const state = { release: 'A', headers: (name) => scenario.headers[state.release](name), holdWorker: null, requests: [] };
         const server = await serveReleases(folders, state);
         const browser = await engine.start();
         try {
@@ -260,8 +272,17 @@ try {
             }, others);
             await assertWhole(first, 'A', `${scenario.name}, first visit`);
             await first.page.close();
+            // Where all of A may be kept without asking, the worker took the
+            // page's own copies: nothing came twice (but the icon, which the
+            // browser fetches for its tab on its own, past the page's cache).
+            if (scenario.fresh) {
+                const asked = state.requests.map(({ name }) => name).filter((name) => name !== 'icon.svg');
+                const twice = asked.filter((name, i) => asked.indexOf(name) !== i);
+                assert.deepEqual([...new Set(twice)], [], `${scenario.name}: files the first visit fetched twice`);
+            }
 
             state.release = 'B';
+            state.requests.length = 0;
             let letWorkerThrough;
             if (scenario.answering) state.holdWorker = new Promise((done) => (letWorkerThrough = done));
 
@@ -287,6 +308,22 @@ try {
             const third = await visit();
             await until(() => shows(third.page, 'B'), `${scenario.name}: the third visit shows B`);
             await assertWhole(third, 'B', `${scenario.name}, third visit`);
+            // B's worker found A's copies in the HTTP cache, told them by
+            // their digests and fetched each again past every cache (all but
+            // those the page names with their digest: B's come under new
+            // addresses).
+            const reloaded = new Set(state.requests.filter((r) => r.reload).map((r) => r.name));
+            const renamed = [...readFileSync(join(folders.B, 'sw.js'), 'utf8').matchAll(/"([^"?]+)\?[0-9a-f]+"/g)].map((m) => m[1]);
+            assert.ok(renamed.includes('style.css'), `${scenario.name}: the style sheet under its digest (${renamed})`);
+            const heldOfA = readdirSync(folders.B).filter(
+                (name) =>
+                    !/^local-|\.png$|^sw\.js$/.test(name) &&
+                    !renamed.includes(name) &&
+                    'Last-Modified' in scenario.headers.A(name) &&
+                    !readFileSync(join(folders.A, name)).equals(readFileSync(join(folders.B, name))),
+            );
+            assert.ok(heldOfA.includes('index.html'), `${scenario.name}: A's page kept in the HTTP cache`);
+            assert.deepEqual(heldOfA.filter((name) => !reloaded.has(name)), [], `${scenario.name}: A's copies B's worker did not fetch again`);
             const names = await third.page.evaluate(() => caches.keys());
             for (const name of others) assert.ok(names.includes(name), `${scenario.name}: "${name}" survives`);
             const own = names.filter((n) => n.startsWith(`pocherkon ${server.origin}/ `));

@@ -337,8 +337,9 @@ try {
     const foreign = requests.filter((r) => !r.url.startsWith(server.origin + '/'));
     assert.deepEqual(foreign, [], 'requests to other origins');
     assert.deepEqual(requests.filter((r) => r.method !== 'GET' || r.body), [], 'anything sent');
-    const listed = Object.keys(JSON.parse(readFileSync(join(process.env.POCHERKON_WEB_SITE, 'sw.js'), 'utf8').match(/const FILES = (\{[^}]*\});/)[1]));
-    const site = new Set(listed.map((f) => f.replace(/^\.\//, '')));
+    // The worker's list: each file by the address the page asks for it by.
+    const listed = JSON.parse(readFileSync(join(process.env.POCHERKON_WEB_SITE, 'sw.js'), 'utf8').match(/const FILES = (\{[^}]*\});/)[1]);
+    const site = new Set(Object.keys(listed).map((f) => f.replace(/^\.\//, '').replace(/\?.*/, '')));
     for (const r of requests) assert.ok(site.has(new URL(r.url).pathname.slice(1)), `${r.url} is one of the site's files`);
     const kept = await page.evaluate(async () => ({
         local: localStorage.length,
