@@ -30,11 +30,18 @@ TEST(SampleTexts, TemplatesHoldTheirFigures) {
         {"EvidenceRG3", 2}, {"EvidenceRG4", 1}, {"EvidenceRG9", 1}, {"EvidenceRG13", 1},
         {"Suggests", 3},    {"ApplyTo", 2},     {"CannotShow", 1},  {"ScaleFromUser", 1},
     };
+    // Appended rather than "%" + std::to_string(i), on which GCC 12 at -O3
+    // warns of an overlapping copy that cannot happen.
+    const auto placeholder = [](int i) {
+        std::string mark = "%";
+        mark += std::to_string(i);
+        return mark;
+    };
     for (const auto &c : cases) {
         const std::string text(SampleTextOf(c.name));
         for (int i = 1; i <= c.figures; ++i)
-            EXPECT_NE(text.find("%" + std::to_string(i)), std::string::npos) << c.name << " %" << i;
-        EXPECT_EQ(text.find("%" + std::to_string(c.figures + 1)), std::string::npos) << c.name;
+            EXPECT_NE(text.find(placeholder(i)), std::string::npos) << c.name << " %" << i;
+        EXPECT_EQ(text.find(placeholder(c.figures + 1)), std::string::npos) << c.name;
     }
 }
 
