@@ -150,6 +150,7 @@ std::string_view FailureName(const OrientedMeasurement &oriented) {
     case Failure::BadImage:
         return "bad";
     case Failure::NoWriting:
+    case Failure::Sideways: // either way round: nothing that reads as lines
         break;
     }
     return "nowriting";

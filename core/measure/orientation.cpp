@@ -291,6 +291,18 @@ OrientedMeasurement MeasureUpright(const GreyImage &image, const Options &option
         out.turn = Turn::Quarter;
     }
     out.measurement = Measure(upright, options);
+    // Lines the measuring itself finds running up or down the picture: a
+    // quarter turn more.
+    if (!options.knownLength && out.measurement.failure == Failure::Sideways) {
+        out.turn = out.turn == Turn::Quarter ? Turn::None : Turn::Quarter;
+        if (out.turn == Turn::Quarter) {
+            turned = Turned(image, Turn::Quarter);
+            upright = turned.View();
+        } else {
+            upright = image;
+        }
+        out.measurement = Measure(upright, options);
+    }
     if (!options.knownLength && out.measurement.failure == Failure::None &&
         LooksUpsideDown(out.measurement)) {
         turned = Turned(image, out.turn == Turn::Quarter ? Turn::ThreeQuarters : Turn::Half);
