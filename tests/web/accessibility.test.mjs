@@ -3,11 +3,8 @@
 // named by their captions; and axe-core finding no violation at a phone's
 // and a desktop's width, with and without a dialog open.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { launch, newPage, openSite, prepare, serve, until } from './harness.mjs';
+import { checkAxe as axe, launch, newPage, openSite, prepare, serve, until } from './harness.mjs';
 
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const server = await serve();
 const { browser, close } = await launch();
 
@@ -17,17 +14,6 @@ const flatten = (node, out = []) => {
     return out;
 };
 const tree = async (page) => flatten(await page.accessibility.snapshot({ interestingOnly: false }));
-
-// axe-core is put into the page through the debugging protocol, which the
-// page's own policy of scripts does not cover.
-async function axe(page, what) {
-    const results = await page.evaluate(async (source) => {
-        if (!window.axe) (0, eval)(source);
-        return window.axe.run(document, { resultTypes: ['violations'] });
-    }, axeSource);
-    const found = results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-    assert.deepEqual(found, [], `axe-core, ${what}`);
-}
 
 try {
     for (const width of [1280, 768, 320]) {

@@ -1,7 +1,9 @@
 // What every browser test shares: a static server for the built site on a
 // port of its own, headless Chromium with a Russian default locale and a
 // profile of its own, and polling with a generous limit.
+import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -218,3 +220,16 @@ export const goldens = [
         clock: { year: 1999, month: 12, day: 31, hour: 12, minute: 59 },
     },
 ];
+
+// axe-core is put into the page through the debugging protocol, which the
+// page's own policy of scripts does not cover; no violation may be found.
+let axeSource = null;
+export async function checkAxe(page, what) {
+    axeSource ??= readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+    const results = await page.evaluate(async (source) => {
+        if (!window.axe) (0, eval)(source);
+        return window.axe.run(document, { resultTypes: ['violations'] });
+    }, axeSource);
+    const found = results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+    assert.deepEqual(found, [], `axe-core, ${what}`);
+}

@@ -11,13 +11,11 @@
 // leaves the page, nothing is stored.
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, newPage, openSite, prepare, serve, until } from './harness.mjs';
+import { checkAxe as axe, launch, newPage, openSite, prepare, serve, until } from './harness.mjs';
 import { makeSample, sampleTexts, save } from './samples.mjs';
 
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const t = await sampleTexts();
 const server = await serve();
 const { browser, close } = await launch();
@@ -32,15 +30,6 @@ const flatten = (node, out = []) => {
     for (const child of node.children ?? []) flatten(child, out);
     return out;
 };
-
-async function axe(page, what) {
-    const results = await page.evaluate(async (source) => {
-        if (!window.axe) (0, eval)(source);
-        return window.axe.run(document, { resultTypes: ['violations'] });
-    }, axeSource);
-    const found = results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-    assert.deepEqual(found, [], `axe-core, ${what}`);
-}
 
 // Tab until `test` holds for the focused element; fails after `limit` keys.
 async function tabTo(page, test, what, limit = 150) {
